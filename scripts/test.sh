@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the project and runs every test; with --sanitize, also builds the Qt-free core
+# with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/ and runs its tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/build.sh
+ctest --test-dir build --no-tests=error --output-on-failure -j2
+if [ "${1:-}" = "--sanitize" ]; then
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVEK_CORE_ONLY=ON -DORVEK_SANITIZE=ON >/dev/null
+    cmake --build build-asan
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --test-dir build-asan --no-tests=error --output-on-failure -j2
+fi

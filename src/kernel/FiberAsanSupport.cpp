@@ -1,0 +1,30 @@
+// Under AddressSanitizer the kernel uses Boost's ucontext fibers, which tell the sanitizer
+// about every stack switch. Debian builds the Boost.Context library for the assembly
+// switch only, so the ucontext flavour's per-thread "current fiber" lives here.
+
+#include <boost/context/fiber.hpp>
+
+namespace boost::context::detail {
+
+namespace {
+thread_local fiber_activation_record* currentRecord = nullptr;
+thread_local std::size_t users = 0;
+} // namespace
+
+fiber_activation_record_initializer::fiber_activation_record_initializer() noexcept {
+    if (users++ == 0) currentRecord = new fiber_activation_record();
+}
+
+fiber_activation_record_initializer::~fiber_activation_record_initializer() {
+    if (--users == 0) {
+        delete currentRecord;
+        currentRecord = nullptr;
+    }
+}
+
+fiber_activation_record*& fiber_activation_record::current() noexcept {
+    thread_local fiber_activation_record_initializer initializer;
+    return currentRecord;
+}
+
+} // namespace boost::context::detail

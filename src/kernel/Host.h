@@ -1,0 +1,35 @@
+#pragma once
+// What the simulation needs from the program around it: a desktop window, the headless
+// batch program or a test. The kernel owns this seam so that it never depends on Qt.
+
+#include <string>
+
+namespace orvek {
+
+class Host {
+public:
+    virtual ~Host() = default;
+    // One round of pending user-interface work (called by the dispatcher before every event).
+    virtual void ProcessMessages() = 0;
+    // Blocks until there may be something to do (the run is interrupted or stepping).
+    // Returns false when nothing can ever end the wait; the dispatcher then ends the run.
+    virtual bool WaitForMessages() = 0;
+    // A model error: shows the text, then ends the program with exit code 255.
+    [[noreturn]] virtual void Fatal(const std::string& text) = 0;
+    virtual void Warning(const std::string& text) = 0;
+};
+
+// The host that prints to stderr: no user interface, so waits cannot end.
+class HeadlessHost : public Host {
+public:
+    void ProcessMessages() override {}
+    bool WaitForMessages() override;
+    [[noreturn]] void Fatal(const std::string& text) override;
+    void Warning(const std::string& text) override;
+};
+
+// The installed host; a HeadlessHost until a program installs its own. Not owned.
+Host& CurrentHost();
+void SetHost(Host* host); // nullptr restores the headless host
+
+} // namespace orvek

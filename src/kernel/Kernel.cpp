@@ -1,0 +1,102 @@
+#include "Kernel.h"
+
+#include "KernelState.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace orvek {
+
+KernelState* kernel = nullptr;
+
+namespace {
+std::unique_ptr<KernelState> owned;
+ServerLink* serverLink = nullptr;
+} // namespace
+
+void KernelStartUp() {
+    if (owned) KernelShutDown();
+    owned = std::make_unique<KernelState>();
+    kernel = owned.get();
+}
+
+void KernelShutDown() {
+    if (!owned) return;
+    owned->set.Clear();
+    owned->destroyList.clear();
+    owned->pendingStack = SavedStack();
+    kernel = nullptr;
+    owned.reset();
+}
+
+bool KernelStarted() { return kernel != nullptr; }
+
+TOrvekStatus& Status() { return kernel->status; }
+
+double Now() { return kernel ? kernel->status.Clock : 0.0; }
+OrvekProcessElement* CurrentElement() { return kernel ? kernel->status.CurrentElement : nullptr; }
+TRunState GetRunState() { return kernel ? kernel->status.RunState : rsIdle; }
+
+void KeyInterrupt(char key) {
+    if (key == ' ') kernel->interruptTime = kernel->status.Clock;
+}
+
+void SetBreakTime(double time) { kernel->breakTime = time; }
+double GetBreakTime() { return kernel->breakTime; }
+double GetInterruptTime() { return kernel->interruptTime; }
+void SetStopTime(double time) { kernel->stopTime = time; }
+double GetStopTime() { return kernel->stopTime; }
+
+void SetServerAddress(const std::string& address) {
+    const auto begin = address.find_first_not_of(' ');
+    const auto end = address.find_last_not_of(' ');
+    kernel->status.ServerAddress = begin == std::string::npos ? "" : address.substr(begin, end - begin + 1);
+}
+std::string GetServerAddress() { return kernel->status.ServerAddress; }
+
+void SetModelName(const std::string& name) { kernel->modelName = name; }
+const std::string& GetModelName() { return kernel->modelName; }
+
+void SetEventCallback(std::function<void()> callback) { kernel->eventCallback = std::move(callback); }
+
+void StepModeOn() {
+    kernel->status.RunState = rsStepping;
+    kernel->status.Proceed = false;
+    kernel->stepMode = true;
+}
+
+void StepModeOff() {
+    kernel->stepMode = false;
+    TRunState& state = kernel->status.RunState;
+    if (state == rsInterrupted || state == rsRunning || state == rsStepping) {
+        state = rsRunning;
+        kernel->status.Proceed = true;
+    }
+}
+
+bool GetStepMode() { return kernel->stepMode; }
+
+void NextStep() { kernel->status.Proceed = true; }
+
+void ResumeSimulation() {
+    if (kernel->stepMode) {
+        kernel->status.RunState = rsStepping;
+        kernel->status.Proceed = true;
+    } else {
+        kernel->status.RunState = rsRunning;
+    }
+}
+
+void InterruptSimulation() { kernel->status.RunState = rsInterrupted; }
+
+std::string ClockText() { return ClockText10(Now()); }
+
+std::string TakePendingTrace() { return std::exchange(kernel->status.PendingTrace, std::string()); }
+std::string TakePendingMessage() { return std::exchange(kernel->status.PendingMessage, std::string()); }
+
+std::uint64_t ActivationCount() { return kernel ? kernel->activations : 0; }
+
+void SetServerLink(ServerLink* link) { serverLink = link; }
+ServerLink* InstalledServerLink() { return serverLink; }
+
+} // namespace orvek

@@ -1,0 +1,64 @@
+#pragma once
+// The kernel's module state, shared by the kernel's own source files only.
+
+#include "Dispatcher.h"
+#include "Kernel.h"
+#include "SequencingSet.h"
+
+#include <exception>
+#include <functional>
+#include <vector>
+
+namespace orvek {
+
+// Why a process handed control back to the dispatcher.
+enum class Suspension : unsigned char {
+    Hold,
+    StandBy,
+    Finish,
+    FinishAndDestroy,
+    Abandon,       // leave the process without touching its status (the default Process)
+    Returned,      // Process returned: treated as Finish
+    Failed,        // an exception left Process
+    MainStackCall, // run a call on the dispatcher's stack, then continue the process
+};
+
+struct KernelState {
+    TOrvekStatus status;
+    SequencingSet set;
+    std::vector<OrvekProcessElement*> destroyList;
+    SavedStack pendingStack;
+    double stopTime = Never;
+    double breakTime = NoTime;
+    double interruptTime = NoTime;
+    bool stepMode = false;
+    bool continueFlag = false;
+    std::function<void()> eventCallback;
+    int yieldInterval = 1;
+    int yieldCountdown = 1;
+    std::string modelName = "OrvekModel";
+    std::uint64_t activations = 0;
+
+    // Process switching.
+    SavedStack dispatcherContext; // while a process runs: where it hands control back
+    bool onProcessStack = false;
+    Suspension suspension = Suspension::Returned;
+    double holdTime = 0;
+    const std::function<void()>* mainStackCall = nullptr;
+    std::exception_ptr error;
+
+    void AnnounceNewEvent();
+    void CallEventCallback() {
+        if (eventCallback) eventCallback();
+    }
+};
+
+// The running kernel, or nullptr before start-up and after shut-down.
+extern KernelState* kernel;
+
+ServerLink* InstalledServerLink();
+
+// The suspension statements' way into the dispatcher (on the process stack).
+void SuspendCurrent(Suspension why, double holdTime = 0);
+
+} // namespace orvek

@@ -1,0 +1,69 @@
+#include "OrvekProcessElement.h"
+
+#include "Dispatcher.h"
+#include "Host.h"
+#include "KernelState.h"
+
+#include <algorithm>
+
+namespace orvek {
+
+OrvekProcessElement::OrvekProcessElement(std::string name, double creationTime)
+    : Name(std::move(name)), CreationTime(creationTime) {}
+
+OrvekProcessElement::~OrvekProcessElement() {
+    if (kernel == nullptr) return;
+    if (kernel->status.CurrentElement == this && kernel->status.RunState != rsEnded) {
+        // Its process is still on the way: freeing the element would pull the ground from under it.
+        CurrentHost().Fatal(ClockText12(Now()) + " Error: " + Name +
+                            " destroyed while its process runs; end it with FinishAndDestroy");
+    }
+    auto& pending = kernel->destroyList;
+    pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
+    if (notice_) kernel->set.Release(kernel->set.Unschedule(this));
+}
+
+void OrvekProcessElement::Process() {
+    const std::string warning = ClockText() + " Warning: " + Name + " has no process defined";
+    CallOnMainStack([&] { CurrentHost().Warning(warning); });
+    SuspendCurrent(Suspension::Abandon);
+}
+
+void OrvekProcessElement::ScheduleProcess(double time) {
+    SavedStack stack;
+    if (KeptStack) {
+        stack = std::move(KeptStack); // goes on where it was suspended
+    } else {
+        resumePoint_ = ResumePoint::ProcessStart;
+    }
+    if (Now() > time) kernel->set.ScheduleOnState(this, true, Now(), std::move(stack));
+    else kernel->set.ScheduleOnTime(this, time, Now(), std::move(stack));
+    kernel->AnnounceNewEvent();
+}
+
+void OrvekProcessElement::TakeOutNotice(TElementStatus status, bool keepProcess) {
+    EventNotice* notice = kernel->set.Unschedule(this);
+    Status = status;
+    EventTime = Never;
+    if (!notice) return; // callers test Scheduled first; without a notice the set stays as it is
+    // A notice without a saved stack belongs to a process that has not started yet.
+    if (keepProcess && notice->Stack) KeptStack = std::move(notice->Stack);
+    kernel->set.Release(notice);
+    kernel->AnnounceNewEvent();
+}
+
+void OrvekProcessElement::RemoveProcess(bool toData) {
+    TakeOutNotice(esData, false);
+    Status = toData ? esData : esPassive;
+}
+
+void OrvekProcessElement::InterruptProcess() { TakeOutNotice(esInterrupted, true); }
+
+void OrvekProcessElement::CancelProcess() { TakeOutNotice(esPassive, true); }
+
+void OrvekProcessElement::CancelResume() {
+    KeptStack = SavedStack();
+    Status = esData;
+}
+
+} // namespace orvek

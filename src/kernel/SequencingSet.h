@@ -1,0 +1,85 @@
+#pragma once
+// The sequencing set: the time list (by time, first in first out among equal times) and the
+// state list (in order of next examination), with the dispatcher's choice of the next notice.
+//
+// The time list is a binary heap keyed by (time, insertion number), so insertion and removal
+// cost O(log n) and an element finds its notice in O(1) through its own pointer. The order
+// is the one of a sorted linear list that inserts after all notices of equal time. A time
+// below the clock (a negative hold) is ordered as if it were at the clock: after the notices
+// already waiting at the current time, before every later one.
+
+#include "EventNotice.h"
+
+#include <memory>
+#include <vector>
+
+namespace orvek {
+
+class SequencingSet {
+public:
+    SequencingSet();
+    ~SequencingSet();
+    SequencingSet(const SequencingSet&) = delete;
+    SequencingSet& operator=(const SequencingSet&) = delete;
+
+    // Both take `stack` as the notice's saved stack and set the element's status and event time.
+    void ScheduleOnTime(OrvekProcessElement* element, double time, double clock, SavedStack&& stack);
+    void ScheduleOnState(OrvekProcessElement* element, bool atTail, double clock, SavedStack&& stack);
+
+    // Takes the element's notice out of its list (moving a pass on past it) and hands it over.
+    EventNotice* Unschedule(OrvekProcessElement* element);
+    // Takes a notice out of its list; the caller releases it.
+    void Unlink(EventNotice* notice);
+    // Returns a notice to the pool; its saved stack, if still there, is discarded (unwound).
+    void Release(EventNotice* notice);
+
+    // The dispatcher's choice: the state notices one pass at a time, then one time notice.
+    EventNotice* SelectNext(double clock);
+
+    EventNotice* FirstTimeNotice() { return heap_.empty() ? &timeSentinel_ : heap_.front().notice; }
+    bool Scanning() const { return scanning_; }
+    bool IsTimeSentinel(const EventNotice* notice) const { return notice == &timeSentinel_; }
+    bool StillChosen(const EventNotice* notice, std::uint64_t serial) const {
+        return notice == &timeSentinel_ || (notice->Linked && notice->Serial == serial);
+    }
+    bool Empty() const { return heap_.empty() && stateSentinel_.Next == &stateSentinel_; }
+
+    // Moves every time notice before never later by `offset` (the order stays).
+    void ShiftTimes(double offset);
+    // Releases every notice (kernel shut-down); their processes are unwound.
+    void Clear();
+
+private:
+    struct HeapEntry {
+        double key;
+        std::uint64_t order;
+        EventNotice* notice;
+        bool operator<(const HeapEntry& other) const {
+            return key < other.key || (key == other.key && order < other.order);
+        }
+    };
+
+    EventNotice* Allocate(OrvekProcessElement* element, double time, EventNotice::Kind kind, SavedStack&& stack);
+    void HeapPush(const HeapEntry& entry);
+    void HeapRemove(std::size_t index);
+    void SiftUp(std::size_t index);
+    void SiftDown(std::size_t index);
+    void Place(std::size_t index, const HeapEntry& entry) {
+        heap_[index] = entry;
+        entry.notice->HeapIndex = index;
+    }
+    void LinkBefore(EventNotice* notice, EventNotice* before);
+
+    std::vector<HeapEntry> heap_;
+    std::uint64_t insertions_ = 0;
+    EventNotice timeSentinel_;
+    EventNotice stateSentinel_;
+    bool scanning_ = false;
+    EventNotice* scanNext_ = nullptr;
+
+    std::vector<std::unique_ptr<EventNotice[]>> chunks_;
+    std::vector<EventNotice*> free_;
+    std::uint64_t serials_ = 0;
+};
+
+} // namespace orvek

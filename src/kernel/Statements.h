@@ -1,0 +1,17 @@
+#pragma once
+// The statements with which a process acts on itself. Each one outside any process is a
+// fatal model error.
+
+namespace orvek {
+
+class OrvekProcessElement;
+
+void Hold(double duration);  // continue at Now() + duration
+void StandBy();              // wait on the state list; test the condition again when activated
+[[noreturn]] void Finish();  // end the process; the element stays ("Data")
+[[noreturn]] void FinishAndDestroy(); // end the process; the element is destroyed at the next dispatch
+
+double Now();
+OrvekProcessElement* CurrentElement();
+
+} // namespace orvek
