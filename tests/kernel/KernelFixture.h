@@ -1,0 +1,77 @@
+#pragma once
+// A fresh kernel per test case, a scriptable host, and small process elements.
+
+#include "Dispatcher.h"
+#include "Host.h"
+#include "Kernel.h"
+#include "OrvekProcessElement.h"
+#include "Statements.h"
+#include "Trace.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvek::testing {
+
+// A host whose rounds of message processing are scripted by the test: `onRound` plays the
+// user (press Next Step, Resume, Quit). A wait with no script ends the run.
+class ScriptedHost : public Host {
+public:
+    std::function<void()> onRound;
+    std::vector<std::string> warnings;
+    int rounds = 0;
+    int waits = 0;
+
+    void ProcessMessages() override {
+        ++rounds;
+        if (onRound) onRound();
+    }
+    bool WaitForMessages() override {
+        ++waits;
+        if (!onRound || waits > 100000) return false;
+        onRound();
+        return true;
+    }
+    [[noreturn]] void Fatal(const std::string& text) override { HeadlessHost().Fatal(text); }
+    void Warning(const std::string& text) override { warnings.push_back(text); }
+};
+
+// An element whose process is a function given by the test.
+class Scripted : public OrvekProcessElement {
+public:
+    Scripted(std::string name, std::function<void(Scripted&)> body)
+        : OrvekProcessElement(std::move(name), Now()), body_(std::move(body)) {}
+    void Process() override { body_(*this); }
+
+private:
+    std::function<void(Scripted&)> body_;
+};
+
+class KernelTest : public ::testing::Test {
+protected:
+    ScriptedHost host;
+    std::vector<std::string> log; // what the processes did, in order
+
+    void SetUp() override {
+        KernelStartUp();
+        SetHost(&host);
+        Trace() = TraceSettings();
+        SetTracePane(nullptr);
+        SetWallTimeText([] { return std::string("WALL"); });
+    }
+    void TearDown() override {
+        KernelShutDown();
+        SetHost(nullptr);
+        SetTracePane(nullptr);
+        SetWallTimeText(nullptr);
+        Trace() = TraceSettings();
+    }
+    // Records "<name>@<clock>" (clock with two decimals).
+    void Note(const std::string& what) { log.push_back(what + "@" + FormatFixed(Now(), 2)); }
+};
+
+} // namespace orvek::testing
