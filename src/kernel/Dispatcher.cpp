@@ -21,6 +21,7 @@ private:
     static SavedStack NewProcess(OrvekProcessElement* element);
     static void CheckStack(OrvekProcessElement* element);
     static void DestroyFinishedElements();
+    static void HandleBreakOrInterrupt(double nextTime);
     static bool WaitUntilAllowed();
     static bool WaitForServer();
     static void EndRun();
@@ -85,22 +86,14 @@ void Dispatcher::Run() {
         EventNotice* chosen = k.set.SelectNext(status.Clock);
         const std::uint64_t chosenSerial = chosen->Serial;
 
-        const bool breakDue = k.breakTime != NoTime && chosen->Time >= k.breakTime;
-        if (breakDue || k.interruptTime != NoTime) {
-            // The clock never goes back: a request recorded before the last event, or a
-            // break time below the clock, interrupts at the current clock.
-            double at;
-            if (k.interruptTime != NoTime) at = std::exchange(k.interruptTime, NoTime);
-            else at = std::exchange(k.breakTime, NoTime);
-            if (at > status.Clock) status.Clock = at;
-            status.RunState = rsInterrupted;
-            k.CallEventCallback();
-        }
+        HandleBreakOrInterrupt(chosen->Time);
         if (status.RunState == rsStepping) status.Proceed = false;
 
         if (--k.yieldCountdown <= 0) {
             CurrentHost().ProcessMessages();
             k.yieldCountdown = k.yieldInterval;
+            // A key pressed or a break time set just now takes effect before this event.
+            HandleBreakOrInterrupt(chosen->Time);
         }
         if (!WaitUntilAllowed()) {
             // Nothing can ever let the run go on: end it at the current clock, as Quit would.
@@ -131,6 +124,18 @@ void Dispatcher::Run() {
         EndRun();
         return;
     }
+}
+
+void Dispatcher::HandleBreakOrInterrupt(double nextTime) {
+    KernelState& k = *kernel;
+    const bool breakDue = k.breakTime != NoTime && nextTime >= k.breakTime;
+    if (!breakDue && k.interruptTime == NoTime) return;
+    // A due break stays set while an interrupt request is served first. The clock never
+    // goes back: a break time entered below the clock interrupts at the clock.
+    const double at = std::exchange(k.interruptTime != NoTime ? k.interruptTime : k.breakTime, NoTime);
+    if (at > k.status.Clock) k.status.Clock = at;
+    k.status.RunState = rsInterrupted;
+    k.CallEventCallback();
 }
 
 bool Dispatcher::WaitUntilAllowed() {

@@ -1,1 +1,252 @@
-#include <gtest/gtest.h>
+// The dispatcher: activation order, state-list passes, breaks, interrupts, step mode,
+// the stop time and the end of a run.
+
+#include "KernelFixture.h"
+
+namespace orvek::testing {
+namespace {
+
+class DispatcherTest : public KernelTest {
+protected:
+    // A process that notes itself once per activation and holds `hold` each time, `times` times.
+    Scripted* Holder(const std::string& name, double hold, int times) {
+        owned.push_back(std::make_unique<Scripted>(name, [this, name, hold, times](Scripted&) {
+            for (int i = 0; i < times; ++i) {
+                Note(name);
+                Hold(hold);
+            }
+            Note(name + " ends");
+        }));
+        return owned.back().get();
+    }
+    std::vector<std::unique_ptr<Scripted>> owned;
+    std::vector<std::string> callbacks; // run state at every callback, with the clock
+    void RecordCallbacks() {
+        SetEventCallback([this] {
+            static const char* names[] = {"idle", "ended", "interrupted", "running", "stepping"};
+            callbacks.push_back(std::string(names[GetRunState()]) + (Status().Activating ? "+" : "") + "@" +
+                                FormatFixed(Now(), 2));
+        });
+    }
+};
+
+TEST_F(DispatcherTest, RunWithNothingScheduledEndsAtOnceAtNever) {
+    RecordCallbacks();
+    RunSimulation();
+    EXPECT_EQ(GetRunState(), rsEnded);
+    EXPECT_EQ(Now(), Never);
+    EXPECT_EQ(callbacks, (std::vector<std::string>{"ended@1.7E307"}));
+}
+
+TEST_F(DispatcherTest, EqualTimesRunFirstInFirstOutAndLaterInsertionsComeAfter) {
+    auto* d = Holder("D", 0, 0);
+    owned.push_back(std::make_unique<Scripted>("A", [&](Scripted&) {
+        Note("A");
+        d->ScheduleProcess(5); // scheduled at 5 while A runs at 5: after B and C
+        Hold(0);               // and A's own hold of 0 comes after D
+        Note("A again");
+    }));
+    owned.back()->ScheduleProcess(5);
+    Holder("B", 1, 0)->ScheduleProcess(5);
+    Holder("C", 1, 0)->ScheduleProcess(5);
+    RunSimulation();
+    EXPECT_EQ(log, (std::vector<std::string>{"A@5.00", "B ends@5.00", "C ends@5.00", "D ends@5.00",
+                                             "A again@5.00"}));
+}
+
+TEST_F(DispatcherTest, HoldOfZeroAloneAtTheClockComesBackBeforeLaterNotices) {
+    Holder("Later", 0, 0)->ScheduleProcess(3);
+    Holder("Zero", 0, 3)->ScheduleProcess(1);
+    RunSimulation();
+    EXPECT_EQ(log, (std::vector<std::string>{"Zero@1.00", "Zero@1.00", "Zero@1.00", "Zero ends@1.00",
+                                             "Later ends@3.00"}));
+}
+
+TEST_F(DispatcherTest, StateListIsPassedInFullAfterEveryTimeEvent) {
+    int zActivations = 0;
+    auto stander = [&](const std::string& name) {
+        return [&, name](Scripted&) {
+            for (;;) {
+                Note(name);
+                if (zActivations >= 2) Finish();
+                StandBy();
+            }
+        };
+    };
+    // A time before the clock puts a process on the state list.
+    owned.push_back(std::make_unique<Scripted>("X", stander("X")));
+    owned.back()->ScheduleProcess(-1);
+    owned.push_back(std::make_unique<Scripted>("Y", stander("Y")));
+    owned.back()->ScheduleProcess(-1);
+    owned.push_back(std::make_unique<Scripted>("Z", [&](Scripted&) {
+        for (;;) {
+            ++zActivations;
+            Note("Z");
+            Hold(2);
+        }
+    }));
+    owned.back()->ScheduleProcess(1);
+    SetStopTime(10);
+    RunSimulation();
+    // The first StandBy of each goes to the tail, so the first pass meets X and Y twice;
+    // from then on each pass meets each once, right after a time event.
+    EXPECT_EQ(log, (std::vector<std::string>{"X@0.00", "Y@0.00", "X@0.00", "Y@0.00", "Z@1.00", "X@1.00", "Y@1.00",
+                                             "Z@3.00", "X@3.00", "Y@3.00", "Z@5.00", "Z@7.00", "Z@9.00"}));
+}
+
+TEST_F(DispatcherTest, ProcessBackInStandByKeepsItsPlaceAndWaitsForTheNextPass) {
+    // A, B, C stand by; B's condition never holds, so it goes back into standby at once.
+    // It must neither be examined twice in a pass nor move behind C.
+    for (const char* name : {"A", "B", "C"}) {
+        owned.push_back(std::make_unique<Scripted>(name, [this, name](Scripted&) {
+            for (int pass = 0; pass < 3; ++pass) {
+                Note(name);
+                StandBy();
+            }
+        }));
+        owned.back()->ScheduleProcess(-1);
+    }
+    Holder("T", 1, 2)->ScheduleProcess(0.5);
+    RunSimulation();
+    // First StandBy: to the tail, so met again in the first pass. Then back into standby
+    // keeps the place: one activation each per pass.
+    const std::vector<std::string> expected{"A@0.00", "B@0.00", "C@0.00", "A@0.00", "B@0.00", "C@0.00",
+                                            "T@0.50", "A@0.50", "B@0.50", "C@0.50", "T@1.50", "T ends@2.50"};
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(DispatcherTest, BreakTimeBetweenEventsInterruptsAtItAndResumeGoesOn) {
+    RecordCallbacks();
+    Holder("P", 10, 1)->ScheduleProcess(0);
+    SetBreakTime(4);
+    host.onRound = [&] {
+        if (GetRunState() == rsInterrupted) {
+            EXPECT_EQ(Now(), 4);
+            EXPECT_EQ(GetBreakTime(), NoTime);
+            ResumeSimulation();
+        }
+    };
+    RunSimulation();
+    EXPECT_EQ(log, (std::vector<std::string>{"P@0.00", "P ends@10.00"}));
+    EXPECT_EQ(callbacks,
+              (std::vector<std::string>{"running+@0.00", "interrupted@4.00", "running+@10.00", "ended@1.7E307"}));
+}
+
+TEST_F(DispatcherTest, InterruptLineIsWrittenEvenWithTracingOff) {
+    std::vector<std::string> lines;
+    SetTracePane([&](const std::string& line) { lines.push_back(line); });
+    SetEventCallback([&] {
+        if (GetRunState() == rsInterrupted) WriteTraceLine(ClockText12(Now()) + " *** Interrupt ***");
+    });
+    Holder("P", 2, 2)->ScheduleProcess(0);
+    SetBreakTime(3);
+    host.onRound = [&] {
+        if (GetRunState() == rsInterrupted) ResumeSimulation();
+    };
+    RunSimulation();
+    EXPECT_EQ(lines, (std::vector<std::string>{"        3.00 *** Interrupt ***"}));
+}
+
+TEST_F(DispatcherTest, SpaceKeyInterruptsAtTheCurrentClockOtherKeysDoNothing) {
+    Holder("P", 1, 5)->ScheduleProcess(0);
+    int interruptions = 0;
+    host.onRound = [&] {
+        if (GetRunState() == rsInterrupted) {
+            ++interruptions;
+            EXPECT_EQ(Now(), 2);
+            ResumeSimulation();
+        } else if (Now() == 2 && interruptions == 0) {
+            KeyInterrupt('x');
+            EXPECT_EQ(GetInterruptTime(), NoTime);
+            KeyInterrupt(' ');
+            EXPECT_EQ(GetInterruptTime(), 2);
+        }
+    };
+    RunSimulation();
+    EXPECT_EQ(interruptions, 1);
+    EXPECT_EQ(log.back(), "P ends@5.00");
+}
+
+TEST_F(DispatcherTest, StepModeNeedsOneNextStepPerActivationIncludingTheFirstAndTheEnd) {
+    Holder("P", 1, 3)->ScheduleProcess(0);
+    StepModeOn();
+    std::vector<std::size_t> logSizeAtStep;
+    host.onRound = [&] {
+        if (!Status().Proceed) {
+            logSizeAtStep.push_back(log.size());
+            NextStep();
+        }
+    };
+    RunSimulation();
+    // Each Next Step let exactly one more activation happen; the last one ends the run.
+    EXPECT_EQ(logSizeAtStep, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(log.size(), 4u);
+}
+
+TEST_F(DispatcherTest, QuitWhileInterruptedEndsAtTheClockAfterResume) {
+    Holder("P", 1, 100)->ScheduleProcess(0);
+    SetBreakTime(2.5);
+    host.onRound = [&] {
+        if (GetRunState() == rsInterrupted) {
+            SetStopTime(Now()); // Quit
+            ResumeSimulation();
+        }
+    };
+    RunSimulation();
+    EXPECT_EQ(GetRunState(), rsEnded);
+    EXPECT_EQ(Now(), 2.5);
+    EXPECT_EQ(log.back(), "P@2.00");
+}
+
+TEST_F(DispatcherTest, WaitThatNothingCanEndEndsTheRunInsteadOfHanging) {
+    Holder("P", 1, 100)->ScheduleProcess(0);
+    SetHost(nullptr); // headless: nobody can press Resume
+    SetBreakTime(3);
+    RunSimulation();
+    EXPECT_EQ(GetRunState(), rsEnded);
+    EXPECT_EQ(Now(), 3);
+}
+
+TEST_F(DispatcherTest, MessagesAreProcessedOncePerDispatch) {
+    Holder("P", 1, 4)->ScheduleProcess(0);
+    RunSimulation();
+    EXPECT_EQ(host.rounds, 6); // five activations and the end of the run
+}
+
+struct SettingCase {
+    const char* name;
+    std::function<void()> prepare;
+    std::function<void()> operation;
+    TRunState state;
+    bool proceed;
+};
+
+TEST_F(DispatcherTest, RunSettingsChangeStateAndPermissionAsDocumented) {
+    const SettingCase cases[] = {
+        {"step mode on", [] {}, StepModeOn, rsStepping, false},
+        {"step mode off while interrupted", [] { Status().RunState = rsInterrupted; }, StepModeOff, rsRunning, true},
+        {"step mode off while idle", [] {}, StepModeOff, rsIdle, false},
+        {"step mode off when ended", [] { Status().RunState = rsEnded; }, StepModeOff, rsEnded, false},
+        {"resume in step mode", StepModeOn, ResumeSimulation, rsStepping, true},
+        {"resume without step mode", [] {}, ResumeSimulation, rsRunning, false},
+        {"interrupt", [] { Status().RunState = rsRunning; }, InterruptSimulation, rsInterrupted, false},
+        {"next step", StepModeOn, NextStep, rsStepping, true},
+    };
+    for (const SettingCase& c : cases) {
+        KernelStartUp();
+        c.prepare();
+        c.operation();
+        EXPECT_EQ(GetRunState(), c.state) << c.name;
+        EXPECT_EQ(Status().Proceed, c.proceed) << c.name;
+    }
+}
+
+TEST_F(DispatcherTest, ServerAddressIsTrimmedOfBlanks) {
+    SetServerAddress("  host.example  ");
+    EXPECT_EQ(GetServerAddress(), "host.example");
+    SetServerAddress("   ");
+    EXPECT_EQ(GetServerAddress(), "");
+}
+
+} // namespace
+} // namespace orvek::testing
