@@ -1,0 +1,186 @@
+#include "OrvekCollectionData.h"
+
+#include "CollectionFigure.h"
+#include "Dispatcher.h"
+#include "SafeTextFile.h"
+#include "TextFormat.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvek {
+namespace {
+
+constexpr int QuantileBuildCount = 100; // the quantile classes are laid out at this observation
+
+// The status line and the figure belong to the user interface, which must not run on the
+// small stack of a model process.
+template <typename Call> void OnMainStack(Call&& call) {
+    if (OnProcessStack())
+        CallOnMainStack(call);
+    else
+        call();
+}
+
+} // namespace
+
+OrvekCollectionData::~OrvekCollectionData() {
+    if (figure_ != nullptr) figure_->RemoveCollection(*this);
+    DetachFigure(); // in case the figure did not
+}
+
+void OrvekCollectionData::Collect(double x, double y) {
+    observations_.push_back({x, y});
+    sumY_ += y;
+    sumSquaresY_ += y * y;
+    ++count_;
+    const double delta = y - runningMean_;
+    runningMean_ += delta / count_;
+    squaredDeviations_ += delta * (y - runningMean_);
+
+    if (x < smallestX_) smallestX_ = x;
+    if (x > largestX_) largestX_ = x;
+    if (y < smallestY_) smallestY_ = y;
+    if (y > largestY_) largestY_ = y;
+
+    if (count_ == QuantileBuildCount && quantileWidth_ == -1) {
+        // Twice the range of the first 100 values, centred on it; never laid out again.
+        quantileWidth_ = (largestY_ - smallestY_) / 100;
+        quantileOrigin_ = smallestY_ - 50 * quantileWidth_;
+        for (const TObservation& o : observations_)
+            CountQuantileClasses(o.Y);
+    } else if (count_ > QuantileBuildCount) {
+        CountQuantileClasses(y);
+    }
+
+    if (figure_ != nullptr) OnMainStack([this] { ShowNewObservation(observations_.back()); });
+}
+
+void OrvekCollectionData::CountQuantileClasses(double y) {
+    const auto k = ClassIndex(y, quantileOrigin_, quantileWidth_, 1, QuantileClassCount);
+    ++quantileClasses_[static_cast<std::size_t>(k - 1)];
+}
+
+void OrvekCollectionData::ShowNewObservation(const TObservation& observation) {
+    CollectionFigure& figure = *figure_;
+    if (!ClassCounts.empty()) {
+        // The classes may have been laid out for another figure: stay inside the list.
+        const std::int64_t highest = std::min<std::int64_t>(
+            std::int64_t{figure.Classes} + 1, static_cast<std::int64_t>(ClassCounts.size()) - 1);
+        const auto k = ClassIndex(observation.Y, figure.MinY, figure.ClassWidth, 0, highest);
+        ++ClassCounts[static_cast<std::size_t>(k)].Count;
+    }
+    RefreshData();
+    if (figure.ViewType == TViewType::Histogram) {
+        figure.Repaint();
+    } else if (observation.X > figure.MaxX) {
+        // The X axis moves on by half its span, once, however far X lies beyond it.
+        const double shift = (figure.MaxX - figure.MinX) / 2;
+        figure.MinX += shift;
+        figure.MaxX += shift;
+        figure.DrawFigure();
+    } else if (figure.ViewType == TViewType::Bar || figure.ViewType == TViewType::Graph) {
+        figure.SetFValueAdded();
+        figure.Repaint();
+    }
+}
+
+double OrvekCollectionData::Mean() const {
+    return count_ == 0 ? 0 : sumY_ / count_;
+}
+
+double OrvekCollectionData::StandardDeviation() const {
+    if (count_ <= 1) return 0;
+    // Rounding must never make the variance negative.
+    return std::sqrt(std::max(0.0, squaredDeviations_ / (count_ - 1)));
+}
+
+double OrvekCollectionData::Quantile(double percent) const {
+    const std::int32_t n = count_;
+    if (n < QuantileBuildCount) return 0;
+    const double a = n * percent / 100;
+    const double b = std::trunc(a);
+    // Walk down from the top class until the class that holds the (b + 1)-th smallest value.
+    double remaining = n;
+    int k = QuantileClassCount + 1;
+    while (b < remaining && k > 1) {
+        --k;
+        remaining -= quantileClasses_[static_cast<std::size_t>(k - 1)];
+    }
+    return quantileOrigin_ + quantileWidth_ * ((k - 1) + (a - b));
+}
+
+void OrvekCollectionData::GetValue(std::int32_t index, double& x, double& y) const {
+    if (index < 0 || index >= count_) {
+        x = y = 0;
+        return;
+    }
+    x = observations_[static_cast<std::size_t>(index)].X;
+    y = observations_[static_cast<std::size_t>(index)].Y;
+}
+
+void OrvekCollectionData::ClearValues() {
+    // Statistics over observations that are gone would be wrong: everything starts afresh.
+    std::vector<TObservation>().swap(observations_);
+    count_ = 0;
+    sumY_ = sumSquaresY_ = runningMean_ = squaredDeviations_ = 0;
+    smallestX_ = smallestY_ = 1.7E307;
+    largestX_ = largestY_ = -1.7E307;
+    quantileClasses_.fill(0);
+    quantileWidth_ = -1;
+    quantileOrigin_ = 0;
+    for (THistogramClass& c : ClassCounts)
+        c.Count = 0;
+    DrawCursor = 0;
+    if (figure_ != nullptr)
+        OnMainStack([this] {
+            RefreshData();
+            figure_->DrawFigure();
+        });
+}
+
+void OrvekCollectionData::SetColor(TColor color) {
+    color_ = color;
+    if (statusBar_ == nullptr) return;
+    OnMainStack([this] {
+        statusBar_->RepaintNow();
+        RefreshData();
+        figure_->Repaint();
+    });
+}
+
+void OrvekCollectionData::RefreshData() {
+    if (statusBar_ == nullptr) return;
+    OnMainStack([this] {
+        statusBar_->SetPanelText(CountPanel, "Values " + std::to_string(count_));
+        statusBar_->SetPanelText(MeanPanel, "Avg: " + FormatFixed(Mean(), 1));
+        statusBar_->SetPanelText(DeviationPanel, "Std: " + FormatFixed(StandardDeviation(), 1));
+        statusBar_->SetPanelText(QuantilePanel, "95%: " + FormatFixed(Quantile(95), 1));
+        statusBar_->SetPanelText(MaxPanel, "Max: " + FormatFixed(largestY_, 1));
+    });
+}
+
+bool OrvekCollectionData::SaveToCSV(const std::string& fileName, const std::string& header,
+                                    std::string* errorText) const {
+    if (fileName.empty()) return true;
+    const std::string path = fileName.find('.') == std::string::npos ? fileName + ".csv" : fileName;
+    SafeTextFile file(path);
+    file.WriteLine("X," + header);
+    for (const TObservation& o : observations_)
+        file.WriteLine(FormatFixed(o.X, 1) + "," + FormatFixed(o.Y, 1));
+    if (file.Commit()) return true;
+    if (errorText != nullptr) *errorText = file.Error();
+    return false;
+}
+
+void OrvekCollectionData::AttachFigure(CollectionFigure& figure, CollectionStatusLine& statusBar) {
+    figure_ = &figure;
+    statusBar_ = &statusBar;
+}
+
+void OrvekCollectionData::DetachFigure() {
+    figure_ = nullptr;
+    statusBar_ = nullptr;
+}
+
+} // namespace orvek
