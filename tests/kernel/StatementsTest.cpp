@@ -1,1 +1,207 @@
-#include <gtest/gtest.h>
+// The statements of a process: their traces, their errors outside a process, nested
+// suspension, finishing and destruction.
+
+#include "KernelFixture.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace orvek::testing {
+namespace {
+
+class StatementsTest : public KernelTest {
+protected:
+    std::vector<std::string> lines;
+    void TracePane() {
+        Trace().TraceOn = true;
+        SetTracePane([this](const std::string& line) { lines.push_back(line); });
+    }
+};
+
+struct OutsideCase {
+    const char* message;
+    void (*statement)();
+};
+
+TEST_F(StatementsTest, StatementsOutsideAProcessEndTheProgramWithTheirMessage) {
+    const OutsideCase cases[] = {
+        {"Error\\(Hold\\): no current Element", [] { Hold(1); }},
+        {"Error\\(StandBy\\): no current Element", [] { StandBy(); }},
+        {"Error\\(finish\\): no current Element", [] { Finish(); }},
+        {"Error\\(FinishAndDestroy\\): no current Element", [] { FinishAndDestroy(); }},
+    };
+    for (const OutsideCase& c : cases) {
+        EXPECT_EXIT(c.statement(), ::testing::ExitedWithCode(255), c.message);
+        // Also from the dispatcher's stack while a process is current (a call handed over
+        // from the process): there is no process to suspend.
+        EXPECT_EXIT(
+            {
+                Scripted p("P", [&](Scripted&) { CallOnMainStack(c.statement); });
+                p.ScheduleProcess(0);
+                RunSimulation();
+            },
+            ::testing::ExitedWithCode(255), c.message);
+    }
+}
+
+TEST_F(StatementsTest, TraceLinesOfTheStatements) {
+    TracePane();
+    Scripted p("Ship2", [](Scripted&) {
+        Hold(5);
+        StandBy();
+        Finish();
+    });
+    Scripted q("Ship3", [](Scripted&) { FinishAndDestroy(); });
+    p.ScheduleProcess(12.5);
+    auto* destroyed = new Scripted("Ship4", [](Scripted&) { FinishAndDestroy(); });
+    destroyed->ScheduleProcess(20);
+    RunSimulation();
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "       12.50 Ship2 holds until      17.50",
+                         "       17.50 Ship2 goes into StandBy",
+                         "       17.50 Ship2  finished",
+                         "       20.00 Ship4  finished and destroyed",
+                     }));
+}
+
+TEST_F(StatementsTest, NothingIsWrittenWithTracingOffOrDisabled) {
+    SetTracePane([this](const std::string& line) { lines.push_back(line); });
+    Scripted p("P", [](Scripted&) {
+        Hold(1);
+        Trace().TraceOn = true;
+        Trace().TraceEnabled = false;
+        Hold(1);
+        Finish();
+    });
+    p.ScheduleProcess(0);
+    RunSimulation();
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(StatementsTest, TraceFileLinesCarryTheTimeOfDayAndAreAppended) {
+    const std::string path = ::testing::TempDir() + "orvek-trace-test.txt";
+    std::remove(path.c_str());
+    { std::ofstream(path) << "earlier line\n"; }
+    Trace().TraceOn = true;
+    Trace().OutputToFile = true;
+    Trace().OutputName = path;
+    Scripted p("Ship2", [](Scripted&) { Hold(5); });
+    p.ScheduleProcess(12.5);
+    RunSimulation();
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str(), "earlier line\nWALL/       12.50 Ship2 holds until      17.50\n");
+    std::remove(path.c_str());
+}
+
+TEST_F(StatementsTest, TraceFileThatCannotBeOpenedFallsBackToThePaneWithAWarning) {
+    TracePane();
+    Trace().OutputToFile = true;
+    Trace().OutputName = ::testing::TempDir() + "no-such-folder/trace.txt";
+    Scripted p("P", [](Scripted&) { Hold(1); });
+    p.ScheduleProcess(0);
+    RunSimulation();
+    ASSERT_EQ(host.warnings.size(), 1u);
+    EXPECT_EQ(host.warnings[0], "Error opening file " + Trace().OutputName);
+    EXPECT_FALSE(Trace().OutputToFile);
+    EXPECT_EQ(lines, (std::vector<std::string>{"WALL/        0.00 P holds until       1.00"}));
+}
+
+// Holds three calls deep and checks its locals at every level after each resumption.
+class Nested : public OrvekProcessElement {
+public:
+    std::vector<std::string>* log;
+    explicit Nested(std::vector<std::string>* l) : OrvekProcessElement("Nested", 0), log(l) {}
+    void Process() override { Level(1, 100); }
+
+private:
+    void Level(int depth, int value) {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "depth %d value %d", depth, value);
+        if (depth < 3) {
+            Level(depth + 1, value * 2);
+        } else {
+            for (int i = 0; i < 3; ++i) Hold(1);
+        }
+        log->push_back(std::string(buffer) + " at " + FormatFixed(Now(), 2));
+    }
+};
+
+TEST_F(StatementsTest, NestedHoldsResumeInTheInnermostCallWithLocalsIntact) {
+    Nested nested(&log);
+    nested.ScheduleProcess(0);
+    RunSimulation();
+    EXPECT_EQ(log, (std::vector<std::string>{"depth 3 value 400 at 3.00", "depth 2 value 200 at 3.00",
+                                             "depth 1 value 100 at 3.00"}));
+}
+
+class Destroyed : public OrvekProcessElement {
+public:
+    std::vector<std::string>* log;
+    explicit Destroyed(std::vector<std::string>* l) : OrvekProcessElement("Destroyed", 0), log(l) {}
+    ~Destroyed() override {
+        log->push_back(std::string("destroyed, current ") + (CurrentElement() ? CurrentElement()->Name : "none") +
+                       " at " + FormatFixed(Now(), 2));
+    }
+    void Process() override {
+        Hold(2);
+        log->push_back("finishing");
+        FinishAndDestroy();
+    }
+};
+
+TEST_F(StatementsTest, FinishAndDestroyFreesTheElementAtTheStartOfTheNextDispatch) {
+    auto* element = new Destroyed(&log);
+    element->ScheduleProcess(1);
+    Scripted later("Later", [&](Scripted&) { Note("Later"); });
+    later.ScheduleProcess(5);
+    RunSimulation();
+    EXPECT_EQ(log, (std::vector<std::string>{"finishing", "destroyed, current none at 3.00", "Later@5.00"}));
+}
+
+TEST_F(StatementsTest, FinishedElementStartedAgainRunsItsProcessFromTheBeginning) {
+    int starts = 0;
+    Scripted worker("Worker", [&](Scripted&) {
+        Note("start " + std::to_string(++starts));
+        Finish();
+    });
+    Scripted boss("Boss", [&](Scripted&) {
+        Hold(3);
+        EXPECT_EQ(worker.Status, esData);
+        worker.ScheduleProcess(Now() + 1);
+    });
+    worker.ScheduleProcess(0);
+    boss.ScheduleProcess(0);
+    RunSimulation();
+    EXPECT_EQ(log, (std::vector<std::string>{"start 1@0.00", "start 2@4.00"}));
+}
+
+TEST_F(StatementsTest, StandByLoopIsActivatedOnceAfterEveryTimeEventUntilItsConditionHolds) {
+    int produced = 0;
+    int checks = 0;
+    Scripted consumer("Consumer", [&](Scripted&) {
+        StandBy(); // first into standby from its time activation
+        checks = 0;
+        while (produced < 3) {
+            ++checks;
+            StandBy();
+        }
+        Note("Consumer done after " + std::to_string(checks) + " checks");
+    });
+    Scripted producer("Producer", [&](Scripted&) {
+        for (;;) {
+            Hold(1);
+            ++produced;
+        }
+    });
+    consumer.ScheduleProcess(0.5);
+    producer.ScheduleProcess(0);
+    SetStopTime(10);
+    RunSimulation();
+    EXPECT_EQ(log, (std::vector<std::string>{"Consumer done after 3 checks@3.00"}));
+}
+
+} // namespace
+} // namespace orvek::testing
