@@ -1,0 +1,150 @@
+// Running statistics: mean, sample standard deviation, extremes, positions, clearing.
+
+#include "OrvekCollectionData.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace orvek {
+namespace {
+
+void CollectAll(OrvekCollectionData& c, const std::vector<double>& values) {
+    double x = 0;
+    for (double y : values)
+        c.Collect(x += 10, y);
+}
+
+struct StatisticsCase {
+    std::string name;
+    std::vector<double> values;
+    double mean;
+    double deviation;
+};
+
+class Statistics : public ::testing::TestWithParam<StatisticsCase> {};
+
+TEST_P(Statistics, MeanAndSampleStandardDeviation) {
+    const StatisticsCase& c = GetParam();
+    OrvekCollectionData data;
+    CollectAll(data, c.values);
+    EXPECT_EQ(data.Count(), static_cast<int>(c.values.size()));
+    EXPECT_NEAR(data.Mean(), c.mean, 1e-12 * std::max(1.0, std::fabs(c.mean)));
+    const double deviation = data.StandardDeviation();
+    EXPECT_FALSE(std::isnan(deviation));
+    EXPECT_NEAR(deviation, c.deviation, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Statistics,
+    ::testing::Values(StatisticsCase{"Empty", {}, 0, 0}, StatisticsCase{"One", {5}, 5, 0},
+                      StatisticsCase{"Two", {1, 3}, 2, std::sqrt(2.0)},
+                      StatisticsCase{"Negative", {-3, -1}, -2, std::sqrt(2.0)},
+                      // divisor n - 1: the population deviation of these is exactly 2
+                      StatisticsCase{"Eight", {2, 4, 4, 4, 5, 5, 7, 9}, 5, std::sqrt(32.0 / 7)},
+                      // the difference of the sums comes out slightly negative here
+                      StatisticsCase{"EqualTenths", {0.1, 0.1, 0.1}, 0.1, 0},
+                      StatisticsCase{"EqualMany", std::vector<double>(1000, -7.7), -7.7, 0},
+                      // the difference of the sums loses every digit here and gives 0
+                      StatisticsCase{"NearConstantLarge", {1e9, 1e9 + 1, 1e9 + 2}, 1e9 + 1, 1},
+                      StatisticsCase{"NearConstantSmallSpread",
+                                     {1e6 + 1, 1e6 + 2, 1e6 + 3, 1e6 + 4},
+                                     1e6 + 2.5,
+                                     std::sqrt(5.0 / 3)}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(StatisticsInitial, FieldsStartAsDocumented) {
+    OrvekCollectionData data;
+    EXPECT_EQ(data.Count(), 0);
+    EXPECT_EQ(data.SmallestX(), 1.7E307);
+    EXPECT_EQ(data.LargestX(), -1.7E307);
+    EXPECT_EQ(data.SmallestY(), 1.7E307);
+    EXPECT_EQ(data.LargestY(), -1.7E307);
+    EXPECT_EQ(data.Color(), 255);
+    EXPECT_EQ(data.QuantileWidth(), -1);
+    EXPECT_EQ(data.Figure(), nullptr);
+    EXPECT_EQ(data.StatusBar(), nullptr);
+    EXPECT_TRUE(data.CSVFile().empty());
+}
+
+TEST(StatisticsExtremes, TrackSmallestAndLargestOfBothCoordinates) {
+    OrvekCollectionData data;
+    data.Collect(5, 2);
+    data.Collect(3, 8);
+    data.Collect(9, -4);
+    data.Collect(7, 1);
+    EXPECT_EQ(data.SmallestX(), 3);
+    EXPECT_EQ(data.LargestX(), 9);
+    EXPECT_EQ(data.SmallestY(), -4);
+    EXPECT_EQ(data.LargestY(), 8);
+    EXPECT_EQ(data.SumY(), 7);
+    EXPECT_EQ(data.SumSquaresY(), 4 + 64 + 16 + 1);
+    ASSERT_EQ(data.Observations().size(), 4u);
+    EXPECT_EQ(data.Observations()[2].X, 9);
+    EXPECT_EQ(data.Observations()[2].Y, -4);
+}
+
+struct PositionCase {
+    std::int32_t index;
+    double x;
+    double y;
+};
+
+class GetValue : public ::testing::TestWithParam<PositionCase> {};
+
+TEST_P(GetValue, AnswersTheObservationOrZeroOutsideTheList) {
+    OrvekCollectionData data;
+    data.Collect(1.5, 10);
+    data.Collect(2.5, 20);
+    data.Collect(3.5, 30);
+    double x = -99, y = -99;
+    data.GetValue(GetParam().index, x, y);
+    EXPECT_EQ(x, GetParam().x);
+    EXPECT_EQ(y, GetParam().y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, GetValue,
+                         ::testing::Values(PositionCase{0, 1.5, 10}, PositionCase{2, 3.5, 30},
+                                           PositionCase{-1, 0, 0}, PositionCase{3, 0, 0},
+                                           PositionCase{INT_MIN, 0, 0}, PositionCase{INT_MAX, 0, 0}));
+
+// Clearing drops the observations and everything computed from them: the statistics after
+// clearing are those of the observations made since.
+TEST(ClearValues, StartsTheStatisticsAfresh) {
+    OrvekCollectionData cleared;
+    for (int i = 0; i < 150; ++i)
+        cleared.Collect(i, 1000 + i);
+    cleared.ClearValues();
+
+    EXPECT_EQ(cleared.Count(), 0);
+    EXPECT_TRUE(cleared.Observations().empty());
+    EXPECT_EQ(cleared.Mean(), 0);
+    EXPECT_EQ(cleared.StandardDeviation(), 0);
+    EXPECT_EQ(cleared.Quantile(95), 0);
+    EXPECT_EQ(cleared.LargestY(), -1.7E307);
+    EXPECT_EQ(cleared.SmallestX(), 1.7E307);
+    EXPECT_EQ(cleared.QuantileWidth(), -1);
+    double x = -1, y = -1;
+    cleared.GetValue(0, x, y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+
+    OrvekCollectionData fresh;
+    for (int i = 0; i < 120; ++i) {
+        cleared.Collect(i, i % 17);
+        fresh.Collect(i, i % 17);
+    }
+    EXPECT_EQ(cleared.Count(), fresh.Count());
+    EXPECT_EQ(cleared.Mean(), fresh.Mean());
+    EXPECT_EQ(cleared.StandardDeviation(), fresh.StandardDeviation());
+    EXPECT_EQ(cleared.Quantile(95), fresh.Quantile(95));
+    EXPECT_EQ(cleared.QuantileWidth(), fresh.QuantileWidth());
+    EXPECT_EQ(cleared.LargestY(), 16);
+    EXPECT_EQ(cleared.SmallestX(), 0);
+}
+
+} // namespace
+} // namespace orvek
