@@ -2,6 +2,7 @@
 
 #include "Dispatcher.h"
 #include "Kernel.h"
+#include "OrvekProcessElement.h"
 #include "Trace.h"
 
 namespace orvek {
