@@ -8,6 +8,9 @@ namespace {
 
 class ProcessElementTest : public KernelTest {
 protected:
+    // Processes still suspended are unwound at shut-down, after the test body: what they
+    // count must outlive it.
+    int unwound = 0;
     std::vector<std::unique_ptr<OrvekProcessElement>> owned;
     template <typename Body> Scripted* Make(const std::string& name, Body body) {
         owned.push_back(std::make_unique<Scripted>(name, body));
@@ -99,7 +102,6 @@ TEST_F(ProcessElementTest, InterruptedBeforeItsFirstActivationStartsFromTheBegin
 }
 
 TEST_F(ProcessElementTest, RemovedProcessIsUnwoundAndRestartsFromTheBeginning) {
-    int unwound = 0;
     int starts = 0;
     Scripted* worker = Make("Worker", [&](Scripted&) {
         Sentinel sentinel{&unwound};
@@ -123,7 +125,6 @@ TEST_F(ProcessElementTest, RemovedProcessIsUnwoundAndRestartsFromTheBeginning) {
 }
 
 TEST_F(ProcessElementTest, CancelResumeDiscardsTheKeptProcess) {
-    int unwound = 0;
     Scripted* worker = Make("Worker", [&](Scripted&) {
         Sentinel sentinel{&unwound};
         Note("start");
@@ -191,7 +192,6 @@ TEST_F(ProcessElementTest, ProcessThatReturnsIsTreatedAsFinished) {
 }
 
 TEST_F(ProcessElementTest, DestroyingAnElementWithASuspendedProcessUnwindsIt) {
-    int unwound = 0;
     auto* victim = new Scripted("Victim", [&](Scripted&) {
         Sentinel sentinel{&unwound};
         Hold(100);
