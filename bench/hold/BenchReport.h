@@ -1,0 +1,62 @@
+#pragma once
+// What the hold-model benchmarks share: the peak resident memory of this process and the
+// report every benchmark of the family prints, so that one script can read them all alike.
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace orvek::bench {
+
+// The peak resident set (VmHWM) of this process in KiB, or -1 when it cannot be read.
+inline long PeakResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+struct HoldReport {
+    const char* simulator;
+    std::uint64_t processes;
+    std::uint64_t activations; // counted inside the measured run only
+    double seconds;
+    long residentBeforeKiB; // peak before the processes were created
+    long residentAfterKiB;  // peak with every process started and suspended
+};
+
+inline void Print(const HoldReport& report) {
+    const double perProcess = static_cast<double>(report.residentAfterKiB - report.residentBeforeKiB) /
+                              static_cast<double>(report.processes);
+    std::printf("simulator: %s\n", report.simulator);
+    std::printf("processes: %llu\n", static_cast<unsigned long long>(report.processes));
+    std::printf("activations: %llu\n", static_cast<unsigned long long>(report.activations));
+    std::printf("seconds: %.6f\n", report.seconds);
+    std::printf("activations_per_second: %.0f\n", static_cast<double>(report.activations) / report.seconds);
+    std::printf("resident_kib_before: %ld\n", report.residentBeforeKiB);
+    std::printf("resident_kib_after_start: %ld\n", report.residentAfterKiB);
+    std::printf("resident_kib_per_process: %.2f\n", perProcess);
+}
+
+// Reads "<processes> [activations]" from the command line; false (after a usage line) when wrong.
+inline bool ParseArguments(int argc, char** argv, std::uint64_t& processes, std::uint64_t& activations) {
+    activations = 10'000'000;
+    try {
+        if (argc < 2 || argc > 3) throw std::invalid_argument("count");
+        processes = std::stoull(argv[1]);
+        if (argc == 3) activations = std::stoull(argv[2]);
+    } catch (const std::exception&) {
+        processes = 0;
+    }
+    if (processes == 0 || activations == 0) {
+        std::fprintf(stderr, "usage: %s <processes> [activations, default 10000000]\n", argv[0]);
+        return false;
+    }
+    return true;
+}
+
+} // namespace orvek::bench
