@@ -1,0 +1,140 @@
+#include "ElementRegistries.h"
+
+#include "Dispatcher.h"
+#include "ElementClasses.h"
+#include "ModelError.h"
+#include "OrvekQueue.h"
+#include "RegistryState.h"
+#include "Trace.h"
+
+#include <memory>
+
+namespace orvek {
+
+OrvekQueue* QueueRegistry::allElements = nullptr;
+OrvekQueue* QueueRegistry::claimers = nullptr;
+TQueueLink* QueueRegistry::ring = nullptr;
+
+namespace {
+
+std::unique_ptr<TQueueLink> ringSentinel;
+std::unique_ptr<OrvekQueue> allElementsQueue;
+std::unique_ptr<OrvekQueue> claimersQueue;
+std::int32_t queueCount = 0;
+std::function<void(const std::string&)> elementCountSink;
+std::function<void(const std::string&)> queueCountSink;
+
+void Show(const std::function<void(const std::string&)>& sink, const std::string& text) {
+    if (sink) CallOnMainStack([&] { sink(text); });
+}
+
+// Sets TraceEnabled for the lifetime of the object, then restores it.
+class TraceEnabledAs {
+public:
+    explicit TraceEnabledAs(bool value) : saved_(Trace().TraceEnabled) { Trace().TraceEnabled = value; }
+    ~TraceEnabledAs() { Trace().TraceEnabled = saved_; }
+    TraceEnabledAs(const TraceEnabledAs&) = delete;
+    TraceEnabledAs& operator=(const TraceEnabledAs&) = delete;
+
+private:
+    bool saved_;
+};
+
+} // namespace
+
+void QueueRegistry::RequireStarted(const std::string& what) {
+    if (ring) return;
+    ModelError("Error(" + what + "): the element and queue registries are not started " +
+               "(ElementRegistriesStartUp)");
+}
+
+void QueueRegistry::ShowElementCount() {
+    if (allElements) Show(elementCountSink, "Elements: " + std::to_string(allElements->Length()));
+}
+
+void QueueRegistry::ChangeQueueCount(int delta) {
+    queueCount += delta;
+    Show(queueCountSink, "Queues: " + std::to_string(queueCount));
+}
+
+TQueueLink* QueueRegistry::LinkInto(OrvekQueue* queue) {
+    return new TQueueLink(queue, ring);
+}
+
+void QueueRegistry::Detach(OrvekQueue* queue) {
+    queue->link_.reset();
+    queue->counted_ = false;
+}
+
+std::unique_ptr<TQueueLink> QueueRegistry::MakeRing() {
+    return std::unique_ptr<TQueueLink>(new TQueueLink());
+}
+
+std::unique_ptr<OrvekQueue> QueueRegistry::MakeLibraryQueue(const std::string& name) {
+    return std::unique_ptr<OrvekQueue>(new OrvekQueue(name, OrvekQueue::LibraryQueueTag{}));
+}
+
+void ElementRegistriesStartUp() {
+    if (QueueRegistry::ring) ElementRegistriesShutDown();
+    ClearElementClasses();
+    ringSentinel = QueueRegistry::MakeRing();
+    QueueRegistry::ring = ringSentinel.get();
+    queueCount = 0;
+    Show(queueCountSink, "Queues: 0");
+
+    Trace().TraceEnabled = false;
+    allElementsQueue = QueueRegistry::MakeLibraryQueue("Elements");
+    claimersQueue = QueueRegistry::MakeLibraryQueue("Claimers");
+    QueueRegistry::allElements = allElementsQueue.get();
+    QueueRegistry::claimers = claimersQueue.get();
+    Trace().TraceEnabled = true;
+}
+
+void ElementRegistriesShutDown() {
+    if (!QueueRegistry::ring) return;
+    while (ringSentinel->Next() != ringSentinel.get())
+        QueueRegistry::Detach(ringSentinel->Next()->Queue());
+    {
+        TraceEnabledAs quiet(false);
+        QueueRegistry::allElements = nullptr;
+        QueueRegistry::claimers = nullptr;
+        claimersQueue.reset();
+        allElementsQueue.reset();
+    }
+    QueueRegistry::ring = nullptr;
+    ringSentinel.reset();
+    queueCount = 0;
+    ClearElementClasses();
+}
+
+bool ElementRegistriesStarted() {
+    return QueueRegistry::ring != nullptr;
+}
+
+const TQueueLink& QueueRing() {
+    QueueRegistry::RequireStarted("QueueRing");
+    return *QueueRegistry::ring;
+}
+
+std::int32_t QueueCount() {
+    return queueCount;
+}
+
+OrvekQueue& AllElements() {
+    QueueRegistry::RequireStarted("AllElements");
+    return *QueueRegistry::allElements;
+}
+
+OrvekQueue& Claimers() {
+    QueueRegistry::RequireStarted("Claimers");
+    return *QueueRegistry::claimers;
+}
+
+void SetElementCountSink(std::function<void(const std::string&)> sink) {
+    elementCountSink = std::move(sink);
+}
+void SetQueueCountSink(std::function<void(const std::string&)> sink) {
+    queueCountSink = std::move(sink);
+}
+
+} // namespace orvek

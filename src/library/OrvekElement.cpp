@@ -1,0 +1,86 @@
+#include "OrvekElement.h"
+
+#include "Kernel.h"
+#include "ModelError.h"
+#include "RegistryState.h"
+#include "Trace.h"
+
+namespace orvek {
+
+OrvekElement::OrvekElement(const std::string& name, ProcessBody body)
+    : OrvekProcessElement(NumberedElementName(name, body), Now()) {
+    QueueRegistry::RequireStarted("Create");
+    {
+        // The entry into the registry of all elements is not traced.
+        const bool traceEnabled = Trace().TraceEnabled;
+        Trace().TraceEnabled = false;
+        QueueRegistry::allElements->AddToTail(this);
+        Trace().TraceEnabled = traceEnabled;
+    }
+    QueueRegistry::ShowElementCount();
+    TraceEvent("created");
+}
+
+OrvekElement::~OrvekElement() {
+    // Leave the queues in the order they were entered, each a full departure.
+    while (memberships_.nextMembership_ != &memberships_) {
+        TNode* first = memberships_.nextMembership_;
+        OrvekQueue* queue = first->queue_;
+        LeaveQueue(*queue);
+        // A queue class whose Remove keeps the element must not hold its destruction up.
+        if (memberships_.nextMembership_ == first) queue->OrvekQueue::Remove(this);
+    }
+    QueueRegistry::ShowElementCount();
+}
+
+void OrvekElement::TraceEvent(const char* text, double time) const {
+    if (Tracing()) WriteElementTrace(ClockText12(Now()), Name, text, time);
+}
+
+void OrvekElement::EnterQueue(OrvekQueue& queue) {
+    queue.AddToTail(this);
+}
+void OrvekElement::EnterQueueInFront(OrvekQueue& queue) {
+    queue.AddToHead(this);
+}
+void OrvekElement::EnterQueueSorted(OrvekQueue& queue, TElementOrder order) {
+    queue.AddSorted(this, order);
+}
+void OrvekElement::LeaveQueue(OrvekQueue& queue) {
+    queue.Remove(this);
+}
+OrvekElement* OrvekElement::Successor(const OrvekQueue& queue) {
+    return queue.Successor(this);
+}
+OrvekElement* OrvekElement::Predecessor(const OrvekQueue& queue) {
+    return queue.Predecessor(this);
+}
+bool OrvekElement::IsInQueue(const OrvekQueue& queue) const {
+    return queue.Contains(this);
+}
+
+double OrvekElement::QueueTime(const OrvekQueue& queue) const {
+    // The time of entry into the registry of all elements is no waiting time of the model's.
+    if (&queue != QueueRegistry::allElements) {
+        for (const TNode* node = memberships_.nextMembership_; node != &memberships_;
+             node = node->nextMembership_)
+            if (node->queue_ == &queue) return node->entryTime_;
+    }
+    ModelError("Error(GetQueueTime): " + Name + " is not in queue " + queue.Name());
+}
+
+std::string StatusToString(TElementStatus status) {
+    static const char* const texts[] = {
+        "Data", "Claiming", "Passive", "Interrupted", "Scheduled on Time", "Scheduled on State", "Current"};
+    return status <= esCurrent ? texts[status] : "";
+}
+
+std::string OrvekElement::StatusToString() const {
+    return orvek::StatusToString(Status);
+}
+
+void OrvekElement::WriteTrace(const std::string& text) const {
+    WriteTraceLine(ClockText12(Now()) + " " + Name + " " + text);
+}
+
+} // namespace orvek

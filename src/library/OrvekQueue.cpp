@@ -1,0 +1,185 @@
+#include "OrvekQueue.h"
+
+#include "Kernel.h"
+#include "ModelError.h"
+#include "OrvekElement.h"
+#include "RegistryState.h"
+#include "Trace.h"
+
+namespace orvek {
+
+OrvekQueue::OrvekQueue(std::string name) : minWaitingTime_(Never) {
+    QueueRegistry::RequireStarted("Create");
+    name_ = std::move(name);
+    TraceQueue(name_, "created");
+    if (Trace().TraceEnabled) {
+        counted_ = true;
+        QueueRegistry::ChangeQueueCount(+1);
+    }
+    link_.reset(QueueRegistry::LinkInto(this));
+    lastChange_ = Now();
+    ResetStatistics();
+}
+
+OrvekQueue::OrvekQueue(std::string name, LibraryQueueTag) : name_(std::move(name)), minWaitingTime_(Never) {
+    lastChange_ = Now();
+    ResetStatistics();
+}
+
+OrvekQueue::~OrvekQueue() {
+    while (head_.next_ != &head_)
+        delete head_.next_;
+    link_.reset();
+    TraceQueue(name_, "destroyed");
+    if (counted_) QueueRegistry::ChangeQueueCount(-1);
+}
+
+void OrvekQueue::TraceQueue(const std::string& name, const std::string& text) const {
+    if (Tracing()) WriteElementTrace(ClockText12(Now()), name, text, NoTime);
+}
+
+TNode* OrvekQueue::FindMembership(const OrvekElement* e) const {
+    const TNode* sentinel = &e->memberships_;
+    for (TNode* node = sentinel->nextMembership_; node != sentinel; node = node->nextMembership_)
+        if (node->queue_ == this) return node;
+    return nullptr;
+}
+
+void OrvekQueue::UpdateAverageLength() {
+    const double t = Now();
+    if (t != statisticsStart_)
+        avgLength_ = ((t - lastChange_) * length_ + (lastChange_ - statisticsStart_) * avgLength_) /
+                     (t - statisticsStart_);
+    lastChange_ = t;
+}
+
+// `position` gives the node before which the new membership goes; it is asked after the
+// length has grown, as the order function of AddSorted may look at the queue.
+template <class Position>
+void OrvekQueue::Insert(OrvekElement* e, Position position, const std::string& traceText) {
+    UpdateAverageLength();
+    auto* node = new TNode(e, this, Now());
+    if (this == QueueRegistry::claimers) e->claiming_ = true;
+    ++length_;
+    node->InsertBefore(position());
+    node->AddMembership(&e->memberships_);
+    if (Tracing()) TraceQueue(e->Name, traceText + name_);
+    if (length_ > maxLength_) maxLength_ = length_;
+}
+
+void OrvekQueue::AddToTail(OrvekElement* e) {
+    Insert(
+        e, [this] { return &head_; }, "to tail of ");
+}
+
+void OrvekQueue::AddToHead(OrvekElement* e) {
+    Insert(
+        e, [this] { return head_.next_; }, "to head of ");
+}
+
+void OrvekQueue::AddSorted(OrvekElement* e, TElementOrder order) {
+    Insert(
+        e,
+        [&] {
+            TNode* member = head_.next_;
+            // The new node is not linked yet, so the walk sees only the members before it.
+            while (member != &head_ && !order(e, member->element_))
+                member = member->next_;
+            return member;
+        },
+        "to sort of ");
+}
+
+void OrvekQueue::AddBefore(OrvekElement* e, OrvekElement* beforeComp) {
+    TNode* comp = FindMembership(beforeComp);
+    if (!comp)
+        ModelError(ClockText12(Now()) + " Error(AddBefore): BeforeComp " + beforeComp->Name + " not in " +
+                   name_);
+    Insert(
+        e, [comp] { return comp; }, " put before " + beforeComp->Name + " in ");
+}
+
+void OrvekQueue::AddAfter(OrvekElement* e, OrvekElement* afterComp) {
+    TNode* comp = FindMembership(afterComp);
+    if (!comp)
+        ModelError(ClockText12(Now()) + " Error(AddAfter): AfterComp " + afterComp->Name + " not in " +
+                   name_);
+    Insert(
+        e, [comp] { return comp->next_; }, " put after " + afterComp->Name + " in ");
+}
+
+void OrvekQueue::Remove(OrvekElement* e) {
+    TNode* node = FindMembership(e);
+    if (!node)
+        ModelError(ClockText12(Now()) + " Error(Remove): " + e->Name + " cannot be removed " + " from " +
+                   name_);
+    if (this == QueueRegistry::claimers) e->claiming_ = false;
+    UpdateAverageLength();
+    const double now = Now();
+    const double waited = now - node->entryTime_;
+    const double sum = totalPassed_ * avgWaitingTime_ + waited;
+    if (waited < minWaitingTime_) minWaitingTime_ = waited;
+    if (waited > maxWaitingTime_) maxWaitingTime_ = waited;
+    ++totalPassed_;
+    avgWaitingTime_ = sum / totalPassed_;
+    if (now == node->entryTime_) ++directCount_;
+    delete node;
+    --length_;
+    if (Tracing()) TraceQueue(e->Name, "out of " + name_);
+    if (length_ < minLength_) minLength_ = length_;
+}
+
+OrvekElement* OrvekQueue::FirstElement() const {
+    return head_.next_->element_;
+}
+OrvekElement* OrvekQueue::LastElement() const {
+    return head_.prev_->element_;
+}
+
+OrvekElement* OrvekQueue::Successor(OrvekElement* e) const {
+    const TNode* node = FindMembership(e);
+    if (!node) ModelError(ClockText12(Now()) + " Error(Successor): " + e->Name + " is not in " + name_);
+    return node->next_->element_;
+}
+
+OrvekElement* OrvekQueue::Predecessor(OrvekElement* e) const {
+    const TNode* node = FindMembership(e);
+    if (!node) ModelError(ClockText12(Now()) + " Error(Predecessor): " + e->Name + " is not in " + name_);
+    return node->prev_->element_;
+}
+
+bool OrvekQueue::Contains(const OrvekElement* e) const {
+    return e != nullptr && FindMembership(e) != nullptr;
+}
+
+void OrvekQueue::ResetStatistics() {
+    avgLength_ = length_;
+    minLength_ = length_;
+    maxLength_ = length_;
+    avgWaitingTime_ = 0;
+    minWaitingTime_ = Never;
+    maxWaitingTime_ = 0;
+    directCount_ = 0;
+    totalPassed_ = 0;
+    statisticsStart_ = Now();
+}
+
+std::unique_ptr<OrvekQueue> OrvekQueue::Copy() const {
+    auto copy = std::make_unique<OrvekQueue>("Copy_" + name_);
+    for (const TNode* node = head_.next_; node != &head_; node = node->next_)
+        node->element_->EnterQueue(*copy);
+    return copy;
+}
+
+void OrvekQueue::Clear() {
+    while (OrvekElement* first = FirstElement())
+        Remove(first);
+}
+
+std::unique_ptr<OrvekQueue> OrvekQueue::Move() {
+    auto copy = Copy();
+    Clear();
+    return copy;
+}
+
+} // namespace orvek
