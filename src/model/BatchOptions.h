@@ -1,0 +1,23 @@
+#pragma once
+// The command line of the headless ship lock program.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace halvo {
+
+struct BatchOptions {
+    double until = 100000;
+    std::string traceFile; // "-" for standard output; empty: no trace
+    std::string csvDir;    // empty: no CSV files
+    bool json = false;
+    bool help = false;
+};
+
+// The options, or nullopt with `error` telling what is wrong.
+std::optional<BatchOptions> ParseBatchOptions(const std::vector<std::string>& arguments, std::string& error);
+
+std::string BatchUsage(const std::string& program);
+
+} // namespace halvo

@@ -1,0 +1,29 @@
+#pragma once
+// The end-of-run summary of the headless program: every model queue with the columns of
+// the queue view and every collection with its statistics, as a table or as JSON.
+
+#include <string>
+#include <vector>
+
+namespace orvek {
+class OrvekQueue;
+class OrvekCollection;
+} // namespace orvek
+
+namespace halvo {
+
+struct BatchSummary {
+    double clock = 0;
+    unsigned long long activations = 0;
+    std::vector<const orvek::OrvekQueue*> queues;
+    std::vector<const orvek::OrvekCollection*> collections;
+};
+
+std::string SummaryTable(const BatchSummary& summary);
+std::string SummaryJson(const BatchSummary& summary);
+
+// A collection title as a file name: characters other than letters, digits, blanks,
+// '-', '_' and '.' become '_', and a leading '.' too.
+std::string SafeFileName(const std::string& title);
+
+} // namespace halvo

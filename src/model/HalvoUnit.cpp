@@ -1,0 +1,115 @@
+#include "HalvoUnit.h"
+
+#include "ElementRegistries.h"
+#include "Statements.h"
+
+#include <cmath>
+
+using namespace orvek;
+
+namespace halvo {
+namespace {
+
+std::unique_ptr<HalvoModel> model;
+
+OrvekQueue& Queue(int index) { return *model->ModelQueues[static_cast<std::size_t>(index)]; }
+OrvekCollection& Collection(int index) { return *model->ModelCollections[static_cast<std::size_t>(index)]; }
+
+} // namespace
+
+HalvoModel& Model() { return *model; }
+
+TShip::TShip(double length, std::int32_t side)
+    : OrvekElement("Ship", &TShip::Process), Side(side), Length(length) {}
+
+TGenerator::TGenerator() : OrvekElement("Generator", &TGenerator::Process) {}
+
+void TGenerator::Process() {
+    std::int32_t sideStream = 20746501;
+    for (;;) {
+        const double length = ShipLength.Sample();
+        const std::int32_t side = NextRandom(sideStream) < 0.5 ? 0 : 1;
+        auto* ship = new TShip(length, side); // owned by the model until the lock keeper destroys it
+        Queue(side).AddToTail(ship);
+        Hold(InterArrival.Sample());
+    }
+}
+
+TLockKeeper::TLockKeeper() : OrvekElement("LockKeeper", &TLockKeeper::Process) {}
+
+void TLockKeeper::Process() {
+    for (;;) {
+        while (Queue(LeftArrivals).Length() == 0 && Queue(RightArrivals).Length() == 0) StandBy();
+        if (Queue(model->KeeperSide).Length() == 0) {
+            Hold(10.0); // the lock crosses empty
+            model->KeeperSide = 1 - model->KeeperSide;
+        }
+        FillLock();
+        Hold(10.0); // the crossing
+        model->KeeperSide = 1 - model->KeeperSide;
+        EmptyLock();
+    }
+}
+
+void TLockKeeper::FillLock() {
+    const std::int32_t side = model->KeeperSide;
+    OrvekQueue& arrivals = Queue(side);
+    double room = model->LockLength;
+    auto* ship = static_cast<TShip*>(arrivals.FirstElement());
+    while (ship != nullptr && room > 0) {
+        // The successor is taken before the ship leaves, so a ship that arrives while the
+        // last one sails in waits for the next turn.
+        auto* next = static_cast<TShip*>(arrivals.Successor(ship));
+        if (ship->Length <= room) {
+            room -= ship->Length;
+            Collection(side).Collect(Now(), Now() - ship->QueueTime(arrivals));
+            arrivals.Remove(ship);
+            Hold(2.0); // the ship sails into the lock
+            Queue(Lock).AddToTail(ship);
+        }
+        ship = next;
+    }
+}
+
+void TLockKeeper::EmptyLock() {
+    OrvekQueue& lock = Queue(Lock);
+    while (lock.Length() > 0) {
+        auto* ship = static_cast<TShip*>(lock.FirstElement());
+        lock.Remove(ship);
+        Hold(2.0); // the ship sails out
+        Collection(PassingTime).Collect(Now(), Now() - ship->CreationTime);
+        delete ship;
+    }
+}
+
+void HalvoStartUp() {
+    model = std::make_unique<HalvoModel>();
+    model->ModelQueues[Lock] = std::make_unique<OrvekQueue>("Lock");
+    model->ModelQueues[LeftArrivals] = std::make_unique<OrvekQueue>("LeftArrivals");
+    model->ModelQueues[RightArrivals] = std::make_unique<OrvekQueue>("RightArrivals");
+    model->Generator = std::make_unique<TGenerator>();
+    model->Generator->Start(Now());
+    model->KeeperSide = 0;
+    model->LockLength = 60.0;
+    model->LockKeeper = std::make_unique<TLockKeeper>();
+    model->LockKeeper->Start(Now());
+    model->ModelCollections[WaitingLeft] = std::make_unique<OrvekCollection>("Waitingtime ships arriving left");
+    model->ModelCollections[WaitingRight] = std::make_unique<OrvekCollection>("Waitingtime ships arriving right");
+    model->ModelCollections[PassingTime] = std::make_unique<OrvekCollection>("Passing time");
+}
+
+void HalvoShutDown() {
+    if (!model) return;
+    // Ships sailing in or out are in no model queue, but every element is in AllElements.
+    OrvekQueue& all = AllElements();
+    for (OrvekElement* element = all.FirstElement(); element != nullptr;) {
+        OrvekElement* next = all.Successor(element);
+        if (dynamic_cast<TShip*>(element)) delete element;
+        element = next;
+    }
+    model->Generator.reset();
+    model->LockKeeper.reset();
+    model.reset();
+}
+
+} // namespace halvo
