@@ -1,0 +1,101 @@
+// The lifecycle operations of OrvekElement: one process starts, resumes, stops, cancels or
+// interrupts another element. Each checks the element's status first; a status that does
+// not allow the operation is a fatal model error.
+
+#include "Kernel.h"
+#include "ModelError.h"
+#include "OrvekElement.h"
+#include "Statements.h"
+
+#include <cmath>
+#include <limits>
+
+namespace orvek {
+namespace {
+
+// A time just before the clock: ScheduleProcess puts the process at the end of the state list.
+double BeforeNow() {
+    return std::nextafter(Now(), -std::numeric_limits<double>::infinity());
+}
+
+} // namespace
+
+void OrvekElement::Start(double time) {
+    if (Status > esPassive)
+        ModelError(ClockText12(Now()) + " Error(StartProcess): " + Name + " already scheduled");
+    if (Status == esClaiming || Status == esPassive)
+        ModelError(ClockText12(Now()) + " Error(StartProcess): " + Name + " passive or waiting");
+    TraceEvent("starts at", time);
+    ScheduleProcess(time); // after Cancel, the kept process goes on where it stopped
+}
+
+void OrvekElement::Resume(double time) {
+    if (Status == esData || Status > esInterrupted)
+        ModelError(ClockText12(Now()) + " Error(ResumeProcess): " + Name + " not passive");
+    if (time < Now())
+        ModelError(ClockText12(Now()) + " Error(ResumeProcess): " + Name + " resumes before now");
+    if (Status == esInterrupted) {
+        if (remainingTime_ == WasOnState) {
+            // It waited for a condition: back to the state list when resumed now, otherwise it
+            // looks at its condition again at `time`.
+            ScheduleProcess(time > Now() ? time : BeforeNow());
+        } else {
+            // The rest of an interrupted hold, counted from `time`.
+            ScheduleProcess(time + (remainingTime_ > 0 ? remainingTime_ : 0));
+        }
+        TraceEvent("resumes");
+        remainingTime_ = NothingPending;
+    } else {
+        ScheduleProcess(time);
+        TraceEvent("resumes at ", time);
+    }
+}
+
+void OrvekElement::Stop() {
+    remainingTime_ = NothingPending;
+    if (CurrentElement() == this) Finish();
+    if (Scheduled()) {
+        TraceEvent(" finished");
+        RemoveProcess(true);
+    } else if (Status == esData) {
+        ModelError("Error(Stop): State of " + Name + " is DATA");
+    } else {
+        // Passive, interrupted or claiming: its kept process is discarded, so that a later
+        // Start begins the process afresh and no Resume can continue it.
+        CancelResume();
+    }
+}
+
+void OrvekElement::StopAndLeave() {
+    if (CurrentElement() == this) FinishAndDestroy();
+    if (Scheduled()) {
+        TraceEvent(" finished");
+        RemoveProcess(true);
+    } else if (Status == esData) {
+        ModelError("Error(Stop): State of " + Name + " is DATA");
+    }
+    delete this;
+}
+
+void OrvekElement::Cancel() {
+    if (Status == esData || Status == esClaiming || Status == esCurrent)
+        ModelError("Error(Cancel): " + Name + " is not scheduled or " + "interrupted");
+    if (Scheduled()) CancelProcess(); // the notice's saved process becomes the kept one
+    Status = esData;
+    remainingTime_ = NothingPending;
+}
+
+void OrvekElement::Interrupt() {
+    if (Status <= esInterrupted)
+        ModelError("Error(Interrupt): " + Name + " is not scheduled " + "or already interrupted");
+    if (!Scheduled()) return; // the current element interrupting itself: nothing happens
+    remainingTime_ = Status == esScheduledOnTime ? EventTime - Now() : WasOnState;
+    InterruptProcess();
+    TraceEvent(" interrupted");
+}
+
+void OrvekElement::Pause() {
+    Interrupt();
+}
+
+} // namespace orvek
