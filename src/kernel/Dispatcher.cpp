@@ -29,7 +29,9 @@ private:
 
 namespace {
 
-bool Coupled() { return !kernel->status.ServerAddress.empty() && InstalledServerLink() != nullptr; }
+bool Coupled() {
+    return !kernel->status.ServerAddress.empty() && InstalledServerLink() != nullptr;
+}
 
 // A stack allocator that also tells the element which stack its process runs on.
 class ElementStack {
@@ -51,16 +53,21 @@ private:
 
 void KernelState::AnnounceNewEvent() {
     if (status.ServerAddress.empty() || status.CurrentElement != nullptr) return;
-    if (status.RunState != rsInterrupted && status.RunState != rsRunning && status.RunState != rsStepping) return;
+    if (status.RunState != rsInterrupted && status.RunState != rsRunning && status.RunState != rsStepping)
+        return;
     ServerLink* link = InstalledServerLink();
     if (!link) return;
     const double next = set.FirstTimeNotice()->Time;
     link->SendNewEvent(next >= stopTime ? stopTime : next);
 }
 
-void SetContinueFlag() { kernel->continueFlag = true; }
+void SetContinueFlag() {
+    kernel->continueFlag = true;
+}
 
-void StartSimulation() { RunSimulation(); }
+void StartSimulation() {
+    RunSimulation();
+}
 
 void RunSimulation() {
     KernelState& k = *kernel;
@@ -292,6 +299,8 @@ void CallOnMainStack(const std::function<void()>& call) {
     if (k.error) std::rethrow_exception(std::exchange(k.error, nullptr));
 }
 
-bool OnProcessStack() { return kernel != nullptr && kernel->onProcessStack; }
+bool OnProcessStack() {
+    return kernel != nullptr && kernel->onProcessStack;
+}
 
 } // namespace orvek

@@ -10,8 +10,7 @@ Host* installed = &headless;
 } // namespace
 
 bool HeadlessHost::WaitForMessages() {
-    std::fputs("The run waits for the user, but this program has no user interface; the run ends.\n",
-               stderr);
+    std::fputs("The run waits for the user, but this program has no user interface; the run ends.\n", stderr);
     return false;
 }
 
@@ -21,9 +20,15 @@ void HeadlessHost::Fatal(const std::string& text) {
     std::_Exit(255);
 }
 
-void HeadlessHost::Warning(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+void HeadlessHost::Warning(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
 
-Host& CurrentHost() { return *installed; }
-void SetHost(Host* host) { installed = host ? host : &headless; }
+Host& CurrentHost() {
+    return *installed;
+}
+void SetHost(Host* host) {
+    installed = host ? host : &headless;
+}
 
 } // namespace orvek

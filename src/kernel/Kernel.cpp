@@ -29,35 +29,63 @@ void KernelShutDown() {
     owned.reset();
 }
 
-bool KernelStarted() { return kernel != nullptr; }
+bool KernelStarted() {
+    return kernel != nullptr;
+}
 
-TOrvekStatus& Status() { return kernel->status; }
+TOrvekStatus& Status() {
+    return kernel->status;
+}
 
-double Now() { return kernel ? kernel->status.Clock : 0.0; }
-OrvekProcessElement* CurrentElement() { return kernel ? kernel->status.CurrentElement : nullptr; }
-TRunState GetRunState() { return kernel ? kernel->status.RunState : rsIdle; }
+double Now() {
+    return kernel ? kernel->status.Clock : 0.0;
+}
+OrvekProcessElement* CurrentElement() {
+    return kernel ? kernel->status.CurrentElement : nullptr;
+}
+TRunState GetRunState() {
+    return kernel ? kernel->status.RunState : rsIdle;
+}
 
 void KeyInterrupt(char key) {
     if (key == ' ') kernel->interruptTime = kernel->status.Clock;
 }
 
-void SetBreakTime(double time) { kernel->breakTime = time; }
-double GetBreakTime() { return kernel->breakTime; }
-double GetInterruptTime() { return kernel->interruptTime; }
-void SetStopTime(double time) { kernel->stopTime = time; }
-double GetStopTime() { return kernel->stopTime; }
+void SetBreakTime(double time) {
+    kernel->breakTime = time;
+}
+double GetBreakTime() {
+    return kernel->breakTime;
+}
+double GetInterruptTime() {
+    return kernel->interruptTime;
+}
+void SetStopTime(double time) {
+    kernel->stopTime = time;
+}
+double GetStopTime() {
+    return kernel->stopTime;
+}
 
 void SetServerAddress(const std::string& address) {
     const auto begin = address.find_first_not_of(' ');
     const auto end = address.find_last_not_of(' ');
     kernel->status.ServerAddress = begin == std::string::npos ? "" : address.substr(begin, end - begin + 1);
 }
-std::string GetServerAddress() { return kernel->status.ServerAddress; }
+std::string GetServerAddress() {
+    return kernel->status.ServerAddress;
+}
 
-void SetModelName(const std::string& name) { kernel->modelName = name; }
-const std::string& GetModelName() { return kernel->modelName; }
+void SetModelName(const std::string& name) {
+    kernel->modelName = name;
+}
+const std::string& GetModelName() {
+    return kernel->modelName;
+}
 
-void SetEventCallback(std::function<void()> callback) { kernel->eventCallback = std::move(callback); }
+void SetEventCallback(std::function<void()> callback) {
+    kernel->eventCallback = std::move(callback);
+}
 
 void StepModeOn() {
     kernel->status.RunState = rsStepping;
@@ -74,9 +102,13 @@ void StepModeOff() {
     }
 }
 
-bool GetStepMode() { return kernel->stepMode; }
+bool GetStepMode() {
+    return kernel->stepMode;
+}
 
-void NextStep() { kernel->status.Proceed = true; }
+void NextStep() {
+    kernel->status.Proceed = true;
+}
 
 void ResumeSimulation() {
     if (kernel->stepMode) {
@@ -87,16 +119,30 @@ void ResumeSimulation() {
     }
 }
 
-void InterruptSimulation() { kernel->status.RunState = rsInterrupted; }
+void InterruptSimulation() {
+    kernel->status.RunState = rsInterrupted;
+}
 
-std::string ClockText() { return ClockText10(Now()); }
+std::string ClockText() {
+    return ClockText10(Now());
+}
 
-std::string TakePendingTrace() { return std::exchange(kernel->status.PendingTrace, std::string()); }
-std::string TakePendingMessage() { return std::exchange(kernel->status.PendingMessage, std::string()); }
+std::string TakePendingTrace() {
+    return std::exchange(kernel->status.PendingTrace, std::string());
+}
+std::string TakePendingMessage() {
+    return std::exchange(kernel->status.PendingMessage, std::string());
+}
 
-std::uint64_t ActivationCount() { return kernel ? kernel->activations : 0; }
+std::uint64_t ActivationCount() {
+    return kernel ? kernel->activations : 0;
+}
 
-void SetServerLink(ServerLink* link) { serverLink = link; }
-ServerLink* InstalledServerLink() { return serverLink; }
+void SetServerLink(ServerLink* link) {
+    serverLink = link;
+}
+ServerLink* InstalledServerLink() {
+    return serverLink;
+}
 
 } // namespace orvek

@@ -36,8 +36,10 @@ void OrvekProcessElement::ScheduleProcess(double time) {
     } else {
         resumePoint_ = ResumePoint::ProcessStart;
     }
-    if (Now() > time) kernel->set.ScheduleOnState(this, true, Now(), std::move(stack));
-    else kernel->set.ScheduleOnTime(this, time, Now(), std::move(stack));
+    if (Now() > time)
+        kernel->set.ScheduleOnState(this, true, Now(), std::move(stack));
+    else
+        kernel->set.ScheduleOnTime(this, time, Now(), std::move(stack));
     kernel->AnnounceNewEvent();
 }
 
@@ -57,9 +59,13 @@ void OrvekProcessElement::RemoveProcess(bool toData) {
     Status = toData ? esData : esPassive;
 }
 
-void OrvekProcessElement::InterruptProcess() { TakeOutNotice(esInterrupted, true); }
+void OrvekProcessElement::InterruptProcess() {
+    TakeOutNotice(esInterrupted, true);
+}
 
-void OrvekProcessElement::CancelProcess() { TakeOutNotice(esPassive, true); }
+void OrvekProcessElement::CancelProcess() {
+    TakeOutNotice(esPassive, true);
+}
 
 void OrvekProcessElement::CancelResume() {
     KeptStack = SavedStack();

@@ -39,11 +39,11 @@ public:
     // Usable stack bytes of this class's processes.
     virtual std::size_t StackSize() const { return DefaultStackSize; }
 
-    void ScheduleProcess(double time);  // a time below the clock goes to the state list
-    void RemoveProcess(bool toData);    // discards the suspended process
-    void InterruptProcess();            // keeps it; status Interrupted
-    void CancelProcess();               // keeps it; status Passive
-    void CancelResume();                // discards a kept process
+    void ScheduleProcess(double time); // a time below the clock goes to the state list
+    void RemoveProcess(bool toData);   // discards the suspended process
+    void InterruptProcess();           // keeps it; status Interrupted
+    void CancelProcess();              // keeps it; status Passive
+    void CancelResume();               // discards a kept process
     bool Scheduled() const { return notice_ != nullptr; }
     bool HasKeptStack() const { return static_cast<bool>(KeptStack); }
 

@@ -11,14 +11,17 @@ SequencingSet::SequencingSet() {
     stateSentinel_.Next = stateSentinel_.Prev = &stateSentinel_;
 }
 
-SequencingSet::~SequencingSet() { Clear(); }
+SequencingSet::~SequencingSet() {
+    Clear();
+}
 
 EventNotice* SequencingSet::Allocate(OrvekProcessElement* element, double time, EventNotice::Kind kind,
                                      SavedStack&& stack) {
     if (free_.empty()) {
         constexpr std::size_t chunkSize = 1024;
         chunks_.push_back(std::make_unique<EventNotice[]>(chunkSize));
-        for (std::size_t i = chunkSize; i-- > 0;) free_.push_back(&chunks_.back()[i]);
+        for (std::size_t i = chunkSize; i-- > 0;)
+            free_.push_back(&chunks_.back()[i]);
     }
     EventNotice* notice = free_.back();
     free_.pop_back();
@@ -39,14 +42,16 @@ void SequencingSet::Release(EventNotice* notice) {
     free_.push_back(notice);
 }
 
-void SequencingSet::ScheduleOnTime(OrvekProcessElement* element, double time, double clock, SavedStack&& stack) {
+void SequencingSet::ScheduleOnTime(OrvekProcessElement* element, double time, double clock,
+                                   SavedStack&& stack) {
     EventNotice* notice = Allocate(element, time, EventNotice::OnTime, std::move(stack));
     element->Status = esScheduledOnTime;
     element->EventTime = time;
     HeapPush({time < clock ? clock : time, ++insertions_, notice});
 }
 
-void SequencingSet::ScheduleOnState(OrvekProcessElement* element, bool atTail, double clock, SavedStack&& stack) {
+void SequencingSet::ScheduleOnState(OrvekProcessElement* element, bool atTail, double clock,
+                                    SavedStack&& stack) {
     EventNotice* notice = Allocate(element, clock, EventNotice::OnState, std::move(stack));
     element->Status = esScheduledOnState;
     // A process that goes back into standby during a pass keeps its place: it goes before
@@ -110,7 +115,8 @@ void SequencingSet::ShiftTimes(double offset) {
         entry.key += offset;
     }
     // The order among the shifted notices stays; notices at never stay last. Rebuild to be safe.
-    for (std::size_t i = heap_.size() / 2; i-- > 0;) SiftDown(i);
+    for (std::size_t i = heap_.size() / 2; i-- > 0;)
+        SiftDown(i);
 }
 
 void SequencingSet::Clear() {
@@ -141,8 +147,10 @@ void SequencingSet::HeapRemove(std::size_t index) {
     heap_.pop_back();
     if (index == heap_.size()) return;
     Place(index, last);
-    if (index > 0 && last < heap_[(index - 1) / 2]) SiftUp(index);
-    else SiftDown(index);
+    if (index > 0 && last < heap_[(index - 1) / 2])
+        SiftUp(index);
+    else
+        SiftDown(index);
 }
 
 void SequencingSet::SiftUp(std::size_t index) {

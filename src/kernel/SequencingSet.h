@@ -59,7 +59,8 @@ private:
         }
     };
 
-    EventNotice* Allocate(OrvekProcessElement* element, double time, EventNotice::Kind kind, SavedStack&& stack);
+    EventNotice* Allocate(OrvekProcessElement* element, double time, EventNotice::Kind kind,
+                          SavedStack&& stack);
     void HeapPush(const HeapEntry& entry);
     void HeapRemove(std::size_t index);
     void SiftUp(std::size_t index);

@@ -18,7 +18,9 @@ const std::size_t pageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 constexpr std::size_t redZoneSize = 4096;
 constexpr std::size_t slabBytesWanted = 16u << 20;
 
-std::size_t RoundToPages(std::size_t bytes) { return (bytes + pageSize - 1) / pageSize * pageSize; }
+std::size_t RoundToPages(std::size_t bytes) {
+    return (bytes + pageSize - 1) / pageSize * pageSize;
+}
 
 std::size_t StacksPerSlab(std::size_t stride) {
     const std::size_t count = slabBytesWanted / stride;
@@ -33,15 +35,16 @@ StackPool::StackPool(std::size_t usableSize)
 
 StackPool::~StackPool() {
     const std::size_t bytes = pageSize + StacksPerSlab(stride_) * stride_;
-    for (char* slab : slabs_) ::munmap(slab, bytes);
+    for (char* slab : slabs_)
+        ::munmap(slab, bytes);
 }
 
 void StackPool::AddSlab() {
     const std::size_t count = StacksPerSlab(stride_);
     const std::size_t bytes = pageSize + count * stride_;
     // No reservation of swap: most of every stack is never touched.
-    void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                          -1, 0);
+    void* memory =
+        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (memory == MAP_FAILED) throw std::bad_alloc();
     char* slab = static_cast<char*>(memory);
     // Huge pages would make every touched stack cost 2 MiB.
@@ -49,7 +52,8 @@ void StackPool::AddSlab() {
     ::mprotect(slab, pageSize, PROT_NONE); // the guard page below the lowest stack
     slabs_.push_back(slab);
     // Hand out the lowest stacks last so that a new slab fills from the top.
-    for (std::size_t i = 0; i < count; ++i) free_.push_back(slab + pageSize + (i + 1) * stride_);
+    for (std::size_t i = 0; i < count; ++i)
+        free_.push_back(slab + pageSize + (i + 1) * stride_);
 }
 
 boost::context::stack_context StackPool::Allocate() {
@@ -77,7 +81,8 @@ bool StackPool::RedZoneIntact(const void* top) const {
     const auto* zoneTop = reinterpret_cast<const std::uint64_t*>(static_cast<const char*>(top) - usableSize_);
     const std::size_t words = RoundToPages(redZoneSize) / sizeof(std::uint64_t);
     std::uint64_t seen = 0;
-    for (std::size_t i = 1; i <= words; i += 32) seen |= zoneTop[-static_cast<std::ptrdiff_t>(i)];
+    for (std::size_t i = 1; i <= words; i += 32)
+        seen |= zoneTop[-static_cast<std::ptrdiff_t>(i)];
     return seen == 0;
 }
 

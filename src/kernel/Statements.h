@@ -6,9 +6,9 @@ namespace orvek {
 
 class OrvekProcessElement;
 
-void Hold(double duration);  // continue at Now() + duration
-void StandBy();              // wait on the state list; test the condition again when activated
-[[noreturn]] void Finish();  // end the process; the element stays ("Data")
+void Hold(double duration);           // continue at Now() + duration
+void StandBy();                       // wait on the state list; test the condition again when activated
+[[noreturn]] void Finish();           // end the process; the element stays ("Data")
 [[noreturn]] void FinishAndDestroy(); // end the process; the element is destroyed at the next dispatch
 
 double Now();

@@ -21,7 +21,8 @@ std::string ExponentText(double value) {
     std::string mantissa = text.substr(0, e);
     int exponent = std::atoi(text.c_str() + e + 1);
     if (mantissa.find('.') != std::string::npos) {
-        while (mantissa.back() == '0') mantissa.pop_back();
+        while (mantissa.back() == '0')
+            mantissa.pop_back();
         if (mantissa.back() == '.') mantissa.pop_back();
     }
     for (char& c : mantissa)
@@ -31,8 +32,12 @@ std::string ExponentText(double value) {
 
 } // namespace
 
-void SetDecimalSeparator(char newSeparator) { separator = newSeparator; }
-char DecimalSeparator() { return separator; }
+void SetDecimalSeparator(char newSeparator) {
+    separator = newSeparator;
+}
+char DecimalSeparator() {
+    return separator;
+}
 
 std::string FormatFixed(double value, int decimals) {
     if (std::isnan(value)) return "NAN";
@@ -42,7 +47,8 @@ std::string FormatFixed(double value, int decimals) {
     // Take 18 significant decimal digits first and round those half away from zero, so
     // that a value written as 0.125 shows as 0.13 and not as the binary tie's 0.12.
     char digits[40];
-    *std::to_chars(digits, digits + sizeof digits - 1, std::fabs(value), std::chars_format::scientific, 17).ptr = 0;
+    *std::to_chars(digits, digits + sizeof digits - 1, std::fabs(value), std::chars_format::scientific, 17)
+         .ptr = 0;
     std::string mantissa;
     for (const char* p = digits; *p && *p != 'e'; ++p)
         if (*p != '.') mantissa += *p;
@@ -58,9 +64,12 @@ std::string FormatFixed(double value, int decimals) {
         kept = mantissa.substr(0, static_cast<size_t>(keep));
         if (static_cast<size_t>(keep) < mantissa.size() && mantissa[static_cast<size_t>(keep)] >= '5') {
             int i = static_cast<int>(kept.size()) - 1;
-            while (i >= 0 && kept[static_cast<size_t>(i)] == '9') kept[static_cast<size_t>(i--)] = '0';
-            if (i >= 0) ++kept[static_cast<size_t>(i)];
-            else kept.insert(kept.begin(), '1');
+            while (i >= 0 && kept[static_cast<size_t>(i)] == '9')
+                kept[static_cast<size_t>(i--)] = '0';
+            if (i >= 0)
+                ++kept[static_cast<size_t>(i)];
+            else
+                kept.insert(kept.begin(), '1');
         }
     }
     if (kept.size() <= static_cast<size_t>(decimals))
@@ -79,18 +88,27 @@ std::string FormatFixed(double value, int decimals) {
 
 std::string FormatFixedWidth(double value, int width, int decimals) {
     std::string text = FormatFixed(value, decimals);
-    if (text.size() < static_cast<size_t>(width)) text.insert(0, static_cast<size_t>(width) - text.size(), ' ');
+    if (text.size() < static_cast<size_t>(width))
+        text.insert(0, static_cast<size_t>(width) - text.size(), ' ');
     return text;
 }
 
-std::string ClockText12(double clock) { return FormatFixedWidth(clock, 12, 2); }
-std::string ClockText10(double clock) { return FormatFixedWidth(clock, 10, 2); }
-std::string Time10(double time) { return FormatFixedWidth(time, 10, 2); }
+std::string ClockText12(double clock) {
+    return FormatFixedWidth(clock, 12, 2);
+}
+std::string ClockText10(double clock) {
+    return FormatFixedWidth(clock, 10, 2);
+}
+std::string Time10(double time) {
+    return FormatFixedWidth(time, 10, 2);
+}
 
 std::string Trimmed(const std::string& text) {
     size_t begin = 0, end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
+        --end;
     return text.substr(begin, end - begin);
 }
 
@@ -98,8 +116,10 @@ bool ParseNumber(const std::string& text, double& value) {
     std::string plain = Trimmed(text);
     if (plain.empty()) return false;
     for (char& c : plain) {
-        if (c == separator) c = '.';
-        else if (c == '.' && separator != '.') return false;
+        if (c == separator)
+            c = '.';
+        else if (c == '.' && separator != '.')
+            return false;
     }
     const char* begin = plain.c_str();
     if (*begin == '+') ++begin;

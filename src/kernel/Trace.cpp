@@ -28,11 +28,19 @@ void AppendToFile(const std::string& line) {
 
 } // namespace
 
-TraceSettings& Trace() { return settings; }
-bool Tracing() { return settings.TraceOn && settings.TraceEnabled; }
+TraceSettings& Trace() {
+    return settings;
+}
+bool Tracing() {
+    return settings.TraceOn && settings.TraceEnabled;
+}
 
-void SetTracePane(std::function<void(const std::string&)> pane) { paneSink = std::move(pane); }
-void SetWallTimeText(std::function<std::string()> wallTime) { wallTimeText = std::move(wallTime); }
+void SetTracePane(std::function<void(const std::string&)> pane) {
+    paneSink = std::move(pane);
+}
+void SetWallTimeText(std::function<std::string()> wallTime) {
+    wallTimeText = std::move(wallTime);
+}
 
 std::string WallTimeText() {
     if (wallTimeText) return wallTimeText();

@@ -18,7 +18,9 @@ std::string WithoutLeadingBlanks(const std::string& text) {
 
 } // namespace
 
-CallbackSettings& Callback() { return settings; }
+CallbackSettings& Callback() {
+    return settings;
+}
 
 void InstallEventCallback(RunWindow* window) {
     runWindow = window;
@@ -29,7 +31,8 @@ void InstallEventCallback(RunWindow* window) {
 void PerEventCallback() {
     TOrvekStatus& status = Status();
     const bool traceOn = Trace().TraceOn;
-    if (!status.PendingMessage.empty() && settings.MessageHandler) settings.MessageHandler(TakePendingMessage());
+    if (!status.PendingMessage.empty() && settings.MessageHandler)
+        settings.MessageHandler(TakePendingMessage());
     if (traceOn && !status.PendingTrace.empty()) WriteTraceLine(TakePendingTrace());
     if (status.Activating && traceOn)
         WriteTraceLine(WallTimeText() + "/" + ClockText12(Now()) + "  " + status.CurrentElement->Name +

@@ -13,20 +13,20 @@ class RunWindow {
 public:
     virtual ~RunWindow() = default;
     virtual bool Visible() const = 0;
-    virtual void ShowTime(const std::string& text) = 0;        // first status-bar panel
-    virtual void ShowInterrupted(bool breakTimeCleared) = 0;   // Resume on, Interrupt off; "Break: "
+    virtual void ShowTime(const std::string& text) = 0;      // first status-bar panel
+    virtual void ShowInterrupted(bool breakTimeCleared) = 0; // Resume on, Interrupt off; "Break: "
     // Refreshes the animation window with this clock text when it exists and is visible;
     // false when there is none to refresh.
     virtual bool RefreshAnimation(const std::string& clockText) = 0;
 };
 
 struct CallbackSettings {
-    double StatusInterval = 1.0;     // least clock step between two status-bar times
+    double StatusInterval = 1.0; // least clock step between two status-bar times
     double LastStatusTime = 0.0;
-    double AnimationInterval = 0.0;  // least clock step between two animation refreshes
+    double AnimationInterval = 0.0; // least clock step between two animation refreshes
     double LastAnimationTime = -1;
     std::function<void(const std::string&)> MessageHandler; // a model's handler of server messages
-    std::function<void()> TimeHandler;                       // called with every status-bar time
+    std::function<void()> TimeHandler;                      // called with every status-bar time
 };
 
 CallbackSettings& Callback();

@@ -11,13 +11,17 @@ double NextRandom(std::int32_t& seed) {
     return seed / 2147483647.0;
 }
 
-double TDistribution::Sample() { return NextRandom(Seed); }
+double TDistribution::Sample() {
+    return NextRandom(Seed);
+}
 
 double TExponentialDistribution::Sample() {
     const double u = NextRandom(Seed);
     return -MeanValue * std::log(u);
 }
 
-double TUniformDistribution::Sample() { return (Upper - Lower) * NextRandom(Seed) + Lower; }
+double TUniformDistribution::Sample() {
+    return (Upper - Lower) * NextRandom(Seed) + Lower;
+}
 
 } // namespace orvek

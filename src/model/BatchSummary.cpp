@@ -47,33 +47,35 @@ std::string JsonString(const std::string& text) {
 } // namespace
 
 std::string SummaryTable(const BatchSummary& s) {
-    std::string out = "Clock " + FormatFixed(s.clock, 2) + " after " + std::to_string(s.activations) +
-                      " activations\n\n";
+    std::string out =
+        "Clock " + FormatFixed(s.clock, 2) + " after " + std::to_string(s.activations) + " activations\n\n";
     out += Pad("Name", 32, true) + Pad("Length", 8) + Pad("Avg.Lgth", 10) + Pad("Max.Lgth", 10) +
            Pad("Tot.Passed", 12) + Pad("Direct", 8) + Pad("Avg. WT", 12) + Pad("Max. WT", 12) + "\n";
     for (const OrvekQueue* q : s.queues) {
-        out += Pad(q->Name(), 32, true) + Pad(std::to_string(q->Length()), 8) + Pad(FormatFixed(q->AvgLength(), 1), 10) +
-               Pad(std::to_string(q->MaxLength()), 10) + Pad(std::to_string(q->TotalPassed()), 12) +
-               Pad(std::to_string(q->DirectCount()), 8) + Pad(FormatFixed(q->AvgWaitingTime(), 2), 12) +
-               Pad(FormatFixed(q->MaxWaitingTime(), 2), 12) + "\n";
+        out += Pad(q->Name(), 32, true) + Pad(std::to_string(q->Length()), 8) +
+               Pad(FormatFixed(q->AvgLength(), 1), 10) + Pad(std::to_string(q->MaxLength()), 10) +
+               Pad(std::to_string(q->TotalPassed()), 12) + Pad(std::to_string(q->DirectCount()), 8) +
+               Pad(FormatFixed(q->AvgWaitingTime(), 2), 12) + Pad(FormatFixed(q->MaxWaitingTime(), 2), 12) +
+               "\n";
     }
-    out += "\n" + Pad("Collection", 36, true) + Pad("Count", 10) + Pad("Avg", 12) + Pad("Std", 12) + Pad("95%", 12) +
-           Pad("Max", 12) + "\n";
+    out += "\n" + Pad("Collection", 36, true) + Pad("Count", 10) + Pad("Avg", 12) + Pad("Std", 12) +
+           Pad("95%", 12) + Pad("Max", 12) + "\n";
     for (const OrvekCollection* c : s.collections) {
-        out += Pad(c->Title(), 36, true) + Pad(std::to_string(c->Count()), 10) + Pad(FormatFixed(c->Mean(), 1), 12) +
-               Pad(FormatFixed(c->StandardDeviation(), 1), 12) + Pad(FormatFixed(c->Quantile(95), 1), 12) +
-               Pad(FormatFixed(c->LargestY(), 1), 12) + "\n";
+        out += Pad(c->Title(), 36, true) + Pad(std::to_string(c->Count()), 10) +
+               Pad(FormatFixed(c->Mean(), 1), 12) + Pad(FormatFixed(c->StandardDeviation(), 1), 12) +
+               Pad(FormatFixed(c->Quantile(95), 1), 12) + Pad(FormatFixed(c->LargestY(), 1), 12) + "\n";
     }
     return out;
 }
 
 std::string SummaryJson(const BatchSummary& s) {
-    std::string out = "{\"clock\": " + JsonNumber(s.clock) + ", \"activations\": " + std::to_string(s.activations) +
-                      ", \"queues\": [";
+    std::string out = "{\"clock\": " + JsonNumber(s.clock) +
+                      ", \"activations\": " + std::to_string(s.activations) + ", \"queues\": [";
     for (std::size_t i = 0; i < s.queues.size(); ++i) {
         const OrvekQueue* q = s.queues[i];
         out += std::string(i ? ", " : "") + "{\"name\": " + JsonString(q->Name()) +
-               ", \"length\": " + std::to_string(q->Length()) + ", \"avg_length\": " + JsonNumber(q->AvgLength()) +
+               ", \"length\": " + std::to_string(q->Length()) +
+               ", \"avg_length\": " + JsonNumber(q->AvgLength()) +
                ", \"max_length\": " + std::to_string(q->MaxLength()) +
                ", \"total_passed\": " + std::to_string(q->TotalPassed()) +
                ", \"direct\": " + std::to_string(q->DirectCount()) +
@@ -85,8 +87,8 @@ std::string SummaryJson(const BatchSummary& s) {
         const OrvekCollection* c = s.collections[i];
         out += std::string(i ? ", " : "") + "{\"title\": " + JsonString(c->Title()) +
                ", \"count\": " + std::to_string(c->Count()) + ", \"mean\": " + JsonNumber(c->Mean()) +
-               ", \"std\": " + JsonNumber(c->StandardDeviation()) + ", \"q95\": " + JsonNumber(c->Quantile(95)) +
-               ", \"max\": " + JsonNumber(c->LargestY()) + "}";
+               ", \"std\": " + JsonNumber(c->StandardDeviation()) +
+               ", \"q95\": " + JsonNumber(c->Quantile(95)) + ", \"max\": " + JsonNumber(c->LargestY()) + "}";
     }
     return out + "]}\n";
 }
@@ -94,8 +96,8 @@ std::string SummaryJson(const BatchSummary& s) {
 std::string SafeFileName(const std::string& title) {
     std::string name = title;
     for (char& c : name) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
-                           c == '-' || c == '_' || c == '.';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == ' ' || c == '-' || c == '_' || c == '.';
         if (!plain) c = '_';
     }
     if (name.empty() || name[0] == '.') name.insert(name.begin(), '_');

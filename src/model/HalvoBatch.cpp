@@ -49,7 +49,8 @@ int Run(const halvo::BatchOptions& options) {
     if (trace.file) {
         Trace().TraceOn = true;
         SetTracePane([&trace](const std::string& line) {
-            if (std::fputs(line.c_str(), trace.file) < 0 || std::fputc('\n', trace.file) == EOF) trace.failed = true;
+            if (std::fputs(line.c_str(), trace.file) < 0 || std::fputc('\n', trace.file) == EOF)
+                trace.failed = true;
         });
     }
     ElementRegistriesStartUp();
@@ -64,12 +65,14 @@ int Run(const halvo::BatchOptions& options) {
     summary.activations = ActivationCount();
     for (int q : {halvo::Lock, halvo::LeftArrivals, halvo::RightArrivals})
         summary.queues.push_back(model.ModelQueues[static_cast<std::size_t>(q)].get());
-    for (auto& collection : model.ModelCollections) summary.collections.push_back(collection.get());
+    for (auto& collection : model.ModelCollections)
+        summary.collections.push_back(collection.get());
 
     int exitCode = 0;
     if (!options.csvDir.empty()) {
         for (const OrvekCollection* c : summary.collections) {
-            const auto path = std::filesystem::path(options.csvDir) / (halvo::SafeFileName(c->Title()) + ".csv");
+            const auto path =
+                std::filesystem::path(options.csvDir) / (halvo::SafeFileName(c->Title()) + ".csv");
             std::string error;
             if (!c->SaveToCSV(path.string(), c->Title(), &error)) {
                 std::cerr << "halvo-batch: " << error << "\n";

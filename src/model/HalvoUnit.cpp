@@ -12,12 +12,18 @@ namespace {
 
 std::unique_ptr<HalvoModel> model;
 
-OrvekQueue& Queue(int index) { return *model->ModelQueues[static_cast<std::size_t>(index)]; }
-OrvekCollection& Collection(int index) { return *model->ModelCollections[static_cast<std::size_t>(index)]; }
+OrvekQueue& Queue(int index) {
+    return *model->ModelQueues[static_cast<std::size_t>(index)];
+}
+OrvekCollection& Collection(int index) {
+    return *model->ModelCollections[static_cast<std::size_t>(index)];
+}
 
 } // namespace
 
-HalvoModel& Model() { return *model; }
+HalvoModel& Model() {
+    return *model;
+}
 
 TShip::TShip(double length, std::int32_t side)
     : OrvekElement("Ship", &TShip::Process), Side(side), Length(length) {}
@@ -39,7 +45,8 @@ TLockKeeper::TLockKeeper() : OrvekElement("LockKeeper", &TLockKeeper::Process) {
 
 void TLockKeeper::Process() {
     for (;;) {
-        while (Queue(LeftArrivals).Length() == 0 && Queue(RightArrivals).Length() == 0) StandBy();
+        while (Queue(LeftArrivals).Length() == 0 && Queue(RightArrivals).Length() == 0)
+            StandBy();
         if (Queue(model->KeeperSide).Length() == 0) {
             Hold(10.0); // the lock crosses empty
             model->KeeperSide = 1 - model->KeeperSide;
@@ -93,8 +100,10 @@ void HalvoStartUp() {
     model->LockLength = 60.0;
     model->LockKeeper = std::make_unique<TLockKeeper>();
     model->LockKeeper->Start(Now());
-    model->ModelCollections[WaitingLeft] = std::make_unique<OrvekCollection>("Waitingtime ships arriving left");
-    model->ModelCollections[WaitingRight] = std::make_unique<OrvekCollection>("Waitingtime ships arriving right");
+    model->ModelCollections[WaitingLeft] =
+        std::make_unique<OrvekCollection>("Waitingtime ships arriving left");
+    model->ModelCollections[WaitingRight] =
+        std::make_unique<OrvekCollection>("Waitingtime ships arriving right");
     model->ModelCollections[PassingTime] = std::make_unique<OrvekCollection>("Passing time");
 }
 

@@ -90,8 +90,9 @@ TEST_F(DispatcherTest, StateListIsPassedInFullAfterEveryTimeEvent) {
     RunSimulation();
     // The first StandBy of each goes to the tail, so the first pass meets X and Y twice;
     // from then on each pass meets each once, right after a time event.
-    EXPECT_EQ(log, (std::vector<std::string>{"X@0.00", "Y@0.00", "X@0.00", "Y@0.00", "Z@1.00", "X@1.00", "Y@1.00",
-                                             "Z@3.00", "X@3.00", "Y@3.00", "Z@5.00", "Z@7.00", "Z@9.00"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"X@0.00", "Y@0.00", "X@0.00", "Y@0.00", "Z@1.00", "X@1.00", "Y@1.00",
+                                        "Z@3.00", "X@3.00", "Y@3.00", "Z@5.00", "Z@7.00", "Z@9.00"}));
 }
 
 TEST_F(DispatcherTest, ProcessBackInStandByKeepsItsPlaceAndWaitsForTheNextPass) {
@@ -128,8 +129,8 @@ TEST_F(DispatcherTest, BreakTimeBetweenEventsInterruptsAtItAndResumeGoesOn) {
     };
     RunSimulation();
     EXPECT_EQ(log, (std::vector<std::string>{"P@0.00", "P ends@10.00"}));
-    EXPECT_EQ(callbacks,
-              (std::vector<std::string>{"running+@0.00", "interrupted@4.00", "running+@10.00", "ended@1.7E307"}));
+    EXPECT_EQ(callbacks, (std::vector<std::string>{"running+@0.00", "interrupted@4.00", "running+@10.00",
+                                                   "ended@1.7E307"}));
 }
 
 TEST_F(DispatcherTest, InterruptLineIsWrittenEvenWithTracingOff) {
@@ -224,7 +225,8 @@ struct SettingCase {
 TEST_F(DispatcherTest, RunSettingsChangeStateAndPermissionAsDocumented) {
     const SettingCase cases[] = {
         {"step mode on", [] {}, StepModeOn, rsStepping, false},
-        {"step mode off while interrupted", [] { Status().RunState = rsInterrupted; }, StepModeOff, rsRunning, true},
+        {"step mode off while interrupted", [] { Status().RunState = rsInterrupted; }, StepModeOff, rsRunning,
+         true},
         {"step mode off while idle", [] {}, StepModeOff, rsIdle, false},
         {"step mode off when ended", [] { Status().RunState = rsEnded; }, StepModeOff, rsEnded, false},
         {"resume in step mode", StepModeOn, ResumeSimulation, rsStepping, true},

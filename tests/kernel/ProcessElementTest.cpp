@@ -218,7 +218,8 @@ TEST_F(ProcessElementTest, ExceptionLeavingAProcessIsAFatalErrorNamingIt) {
             thrower.ScheduleProcess(0);
             RunSimulation();
         },
-        ::testing::ExitedWithCode(255), "        1.00 Error: the process of Thrower ended with an exception: bad input");
+        ::testing::ExitedWithCode(255),
+        "        1.00 Error: the process of Thrower ended with an exception: bad input");
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The sequencing set against a literal linear list with an insertion mark, replaying
 // random schedules: both must activate the same elements in the same order at the same clocks.
 
-#include "KernelFixture.h"
 #include "SequencingSet.h"
+#include "KernelFixture.h"
 
 #include <memory>
 #include <random>
@@ -27,7 +27,8 @@ public:
     LinearReference() { stateList.kind = 1; }
     ~LinearReference() {
         for (Notice* list : {&timeList, &stateList})
-            while (list->next != list) Unlink(list->next);
+            while (list->next != list)
+                Unlink(list->next);
     }
 
     void ScheduleOnTime(int element, double t) {
@@ -38,7 +39,8 @@ public:
             if (t > clock) insertMark = n;
         } else {
             Notice* p = m->next;
-            while (p != &timeList && p->time <= t) p = p->next;
+            while (p != &timeList && p->time <= t)
+                p = p->next;
             LinkBefore(n, p);
         }
     }
@@ -148,8 +150,10 @@ TEST_F(SequencingSetTest, ActivationOrderMatchesTheLinearListOnRandomSchedules) 
             if (notice) set.Release(notice);
         };
         for (int i = 0; i < count; ++i) {
-            if (pick(4) == 0) scheduleState(i, true);
-            else scheduleTime(i, holds[pick(7)]);
+            if (pick(4) == 0)
+                scheduleState(i, true);
+            else
+                scheduleTime(i, holds[pick(7)]);
         }
 
         for (int step = 0; step < 5000; ++step) {
@@ -184,9 +188,12 @@ TEST_F(SequencingSetTest, ActivationOrderMatchesTheLinearListOnRandomSchedules) 
             const int other = pick(count);
             if (other != e) {
                 const int what = pick(6);
-                if (what == 0) remove(other); // stop or interrupt, often the next one of a pass
-                else if (what == 1 && !elements[other]->Scheduled()) scheduleTime(other, clock + holds[pick(7)]);
-                else if (what == 2 && !elements[other]->Scheduled()) scheduleState(other, true);
+                if (what == 0)
+                    remove(other); // stop or interrupt, often the next one of a pass
+                else if (what == 1 && !elements[other]->Scheduled())
+                    scheduleTime(other, clock + holds[pick(7)]);
+                else if (what == 2 && !elements[other]->Scheduled())
+                    scheduleState(other, true);
             }
             ++activations;
             if (reference.clock > 1e6) break;

@@ -140,7 +140,8 @@ TEST_F(StackTest, ShutDownUnwindsEverySuspendedProcess) {
     RunSimulation();
     KernelShutDown();
     EXPECT_EQ(unwound, 100);
-    for (auto& element : elements) EXPECT_FALSE(element->Scheduled());
+    for (auto& element : elements)
+        EXPECT_FALSE(element->Scheduled());
 }
 
 } // namespace

@@ -123,7 +123,8 @@ private:
         if (depth < 3) {
             Level(depth + 1, value * 2);
         } else {
-            for (int i = 0; i < 3; ++i) Hold(1);
+            for (int i = 0; i < 3; ++i)
+                Hold(1);
         }
         log->push_back(std::string(buffer) + " at " + FormatFixed(Now(), 2));
     }
@@ -142,8 +143,8 @@ public:
     std::vector<std::string>* log;
     explicit Destroyed(std::vector<std::string>* l) : OrvekProcessElement("Destroyed", 0), log(l) {}
     ~Destroyed() override {
-        log->push_back(std::string("destroyed, current ") + (CurrentElement() ? CurrentElement()->Name : "none") +
-                       " at " + FormatFixed(Now(), 2));
+        log->push_back(std::string("destroyed, current ") +
+                       (CurrentElement() ? CurrentElement()->Name : "none") + " at " + FormatFixed(Now(), 2));
     }
     void Process() override {
         Hold(2);

@@ -13,12 +13,23 @@ struct FixedCase {
 
 TEST(TextFormat, FixedRoundsHalvesAwayFromZeroAndWritesHugeValuesInExponentForm) {
     const FixedCase cases[] = {
-        {0, 2, "0.00"},         {12.5, 2, "12.50"},        {0.125, 2, "0.13"},  {2.675, 2, "2.67"},
-        {-0.125, 2, "-0.13"},   {-0.001, 2, "0.00"},       {9.995, 2, "9.99"},  {99.95, 1, "100.0"},
-        {0.05, 1, "0.1"},       {123456.789, 1, "123456.8"}, {1.7E307, 2, "1.7E307"},
-        {-1.7E307, 1, "-1.7E307"}, {1234567.0, 0, "1234567"}, {1e-9, 2, "0.00"},
+        {0, 2, "0.00"},
+        {12.5, 2, "12.50"},
+        {0.125, 2, "0.13"},
+        {2.675, 2, "2.67"},
+        {-0.125, 2, "-0.13"},
+        {-0.001, 2, "0.00"},
+        {9.995, 2, "9.99"},
+        {99.95, 1, "100.0"},
+        {0.05, 1, "0.1"},
+        {123456.789, 1, "123456.8"},
+        {1.7E307, 2, "1.7E307"},
+        {-1.7E307, 1, "-1.7E307"},
+        {1234567.0, 0, "1234567"},
+        {1e-9, 2, "0.00"},
     };
-    for (const FixedCase& c : cases) EXPECT_EQ(FormatFixed(c.value, c.decimals), c.text) << c.value;
+    for (const FixedCase& c : cases)
+        EXPECT_EQ(FormatFixed(c.value, c.decimals), c.text) << c.value;
 }
 
 TEST(TextFormat, ClockTextsAreRightAlignedAndGrowWhenTooWide) {
@@ -38,7 +49,8 @@ TEST(TextFormat, DecimalSeparatorAppliesToWritingAndReading) {
     SetDecimalSeparator('.');
     EXPECT_TRUE(ParseNumber("-2.25", value));
     EXPECT_EQ(value, -2.25);
-    for (const char* bad : {"", "  ", "1.5x", "abc", "1..2"}) EXPECT_FALSE(ParseNumber(bad, value)) << bad;
+    for (const char* bad : {"", "  ", "1.5x", "abc", "1..2"})
+        EXPECT_FALSE(ParseNumber(bad, value)) << bad;
 }
 
 TEST(TextFormat, TrimmedRemovesBlanksAndControlCharacters) {
