@@ -35,9 +35,10 @@ private:
     std::function<void(Actor&)> script_;
 };
 
-// gtest matches death-test output with a regular expression; this one matches `text` only.
+// gtest matches death-test output with a regular expression; this one matches when the last
+// line of the output is `text` exactly (a sanitizer may write notes of its own before it).
 inline std::string Exactly(const std::string& text) {
-    std::string pattern = "^";
+    std::string pattern = "(^|\n)";
     for (char c : text) {
         if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) pattern += '\\';
         pattern += c;
