@@ -1,0 +1,67 @@
+#include "DesktopLibrary.h"
+
+#include "EventCallback.h"
+#include "Kernel.h"
+#include "OrvekForm.h"
+#include "Trace.h"
+
+#include <QCoreApplication>
+
+#include <cctype>
+#include <memory>
+
+namespace orvek {
+namespace {
+std::unique_ptr<TOrvekForm> mainForm;
+} // namespace
+
+TOrvekForm& LibraryStartUp() {
+    if (mainForm) LibraryShutDown();
+    mainForm = std::make_unique<TOrvekForm>();
+    TOrvekForm& form = *mainForm;
+    InstallEventCallback(&form);
+    SetTracePane([&form](const std::string& line) { form.AppendTraceLine(line); });
+    form.SetTrace(false);
+    form.SetStepMode(false);
+    SetModelCaption("");
+    Trace().TraceEnabled = true;
+    Trace().OutputName.clear();
+    Trace().OutputToFile = false;
+    Callback().LastStatusTime = 0.0;
+    Callback().StatusInterval = 1.0;
+    return form;
+}
+
+void LibraryShutDown() {
+    if (!mainForm) return;
+    if (KernelStarted()) {
+        InstallEventCallback(nullptr);
+        SetEventCallback(nullptr);
+    }
+    SetTracePane(nullptr);
+    Trace().OutputName.clear();
+    Trace().OutputToFile = false;
+    mainForm.reset();
+}
+
+TOrvekForm* MainForm() {
+    return mainForm.get();
+}
+
+std::string ModelNameFromProgramFile(const std::string& path) {
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name.size() > 4 && name[name.size() - 4] == '.') name.resize(name.size() - 4);
+    return name;
+}
+
+void SetModelCaption(const std::string& name) {
+    const std::string model =
+        name.empty() ? ModelNameFromProgramFile(QCoreApplication::applicationFilePath().toStdString()) : name;
+    if (KernelStarted()) SetModelName(model);
+    if (mainForm)
+        mainForm->setWindowTitle(QString::fromStdString(std::string(VersionText) + " Orvek: " + model));
+}
+
+} // namespace orvek

@@ -1,0 +1,28 @@
+#pragma once
+// The library's start-up and shut-down in the desktop program: the main window, the
+// per-event callback, the trace target, the caption that names the model.
+
+#include <string>
+
+namespace orvek {
+
+class TOrvekForm;
+
+inline constexpr const char* VersionText = "V1.00.5";
+
+// Creates the main window (not shown yet) and sets the library up around it. Needs the
+// kernel and a QApplication. A second call shuts the library down first.
+TOrvekForm& LibraryStartUp();
+// Releases the main window and the library's settings; the kernel stays.
+void LibraryShutDown();
+// The main window between start-up and shut-down, else nullptr.
+TOrvekForm* MainForm();
+
+// Names the model (kernel model name and window caption "V1.00.5 Orvek: " + name); an
+// empty name takes the program file's name.
+void SetModelCaption(const std::string& name);
+// The program file's name without its folder, in lower case, without a four-character
+// extension such as ".exe" (a name without one is kept whole).
+std::string ModelNameFromProgramFile(const std::string& path);
+
+} // namespace orvek

@@ -1,0 +1,119 @@
+#pragma once
+// The application's main window: the run commands, the trace and step controls, the
+// trace pane, the header of run settings and the status bar. Every command maps onto
+// kernel operations; the simulation itself runs inside the Start command, and all other
+// commands run nested in the dispatcher's message processing between two events.
+
+#include "EventCallback.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <string>
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QHeaderView;
+class QPlainTextEdit;
+class QStandardItemModel;
+class QToolButton;
+
+namespace orvek {
+
+class TStatusPanels;
+
+class TOrvekForm : public QMainWindow, public RunWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int TraceLineLimit = 500;
+    static constexpr int HeaderSectionCount = 5;
+
+    TOrvekForm();
+    ~TOrvekForm() override;
+
+    // Operations used by the library and by other windows.
+    void SetTrace(bool on);
+    void SetStepMode(bool on);
+    void ArrangeTracePanel();
+    std::string HeaderServerAddress() const;
+    void AppendTraceLine(const std::string& line); // keeps the last TraceLineLimit lines
+
+    // Commands (menu, step button, keys, status bar).
+    void GoStartSimulation();
+    void GoInterruptSimulation();
+    void GoResumeSimulation();
+    void GoQuitSimulation();
+    void ExecuteNextStep();
+    void CheckSpaceKey(const QString& keyText);
+    void CheckStatusBarMouseUp(Qt::MouseButton button, int x);
+
+    // What the status-bar panels 1 and 2 open; what fills them (false: no registry yet).
+    void SetViewCommands(std::function<void()> showElements, std::function<void()> showQueues);
+    void SetCountReader(std::function<bool(int& elements, int& queues)> reader);
+    void RefreshStatusPanels(); // panels 1, 2 and 0, when the registries exist
+
+    QString StatusText(int panel) const;
+    void SetStatusText(int panel, const QString& text);
+    QString HeaderText(int section) const;
+    void SetHeaderText(int section, const QString& text);
+
+    bool TraceOn() const;
+    bool StepOn() const { return stepOn_; }
+    bool CloseRequested() const { return closeRequested_; }
+    bool RunInProgress() const { return runInProgress_; }
+    bool Closed() const { return closed_; } // a close was accepted: the program is ending
+
+    // The per-event callback's view of the window.
+    bool Visible() const override;
+    void ShowTime(const std::string& text) override;
+    void ShowInterrupted(bool breakTimeCleared) override;
+    bool RefreshAnimation(const std::string& clockText) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void GoCreateOrvekForm();
+    void CreateMenu();
+    void CreateHeader();
+    void CreateTracePanel();
+    void CreateStatusBar();
+    bool CheckClosing(); // true: the close is accepted
+    void CheckFormResize();
+    void GoResizeTraceMemo();
+    void TraceCheckClick(bool checked);
+    void StepModeCheckClick(bool checked);
+    void DragSplitter(int panelWidth);
+
+    QWidget* client_ = nullptr;
+    QAction* startItem_ = nullptr;
+    QAction* interruptItem_ = nullptr;
+    QAction* resumeItem_ = nullptr;
+    QAction* quitItem_ = nullptr;
+    QHeaderView* header_ = nullptr;
+    QStandardItemModel* headerModel_ = nullptr;
+    QFrame* tracePanel_ = nullptr;
+    QFrame* stepBevel_ = nullptr;
+    QCheckBox* traceCheckBox_ = nullptr;
+    QCheckBox* stepModeCheckBox_ = nullptr;
+    QToolButton* stepButton_ = nullptr;
+    QPlainTextEdit* traceMemo_ = nullptr;
+    QWidget* splitter_ = nullptr;
+    TStatusPanels* statusBar_ = nullptr;
+
+    bool stepOn_ = false;
+    bool closeRequested_ = false;
+    bool started_ = false;       // Start was chosen; a run starts once per program start
+    bool runInProgress_ = false; // inside the Start command
+    bool closed_ = false;
+    std::function<void()> showElements_;
+    std::function<void()> showQueues_;
+    std::function<bool(int&, int&)> countReader_;
+};
+
+} // namespace orvek

@@ -1,0 +1,53 @@
+#include "StatusPanels.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+namespace orvek {
+namespace {
+constexpr int BarHeight = 24;
+constexpr int PanelGap = 2;   // between two panels' frames
+constexpr int TextMargin = 3; // inside a panel's frame
+} // namespace
+
+TStatusPanels::TStatusPanels(QWidget* parent) : QWidget(parent) {
+    setFixedHeight(BarHeight);
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, colours.color(QPalette::Button));
+    setPalette(colours);
+}
+
+void TStatusPanels::SetText(int panel, const QString& text) {
+    if (texts_.at(panel) == text) return;
+    texts_.at(panel) = text;
+    update();
+}
+
+void TStatusPanels::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    int left = 0;
+    for (int i = 0; i < PanelCount; ++i) {
+        // The last panel reaches to the right end of the bar.
+        const int right = i == PanelCount - 1 ? width() : left + widths_[i];
+        const QRect frame(left, 2, right - left - PanelGap, height() - 3);
+        QStyleOptionFrame option;
+        option.initFrom(this);
+        option.rect = frame;
+        option.lineWidth = 1;
+        option.state |= QStyle::State_Sunken;
+        option.frameShape = QFrame::Panel;
+        style()->drawPrimitive(QStyle::PE_Frame, &option, &painter, this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(frame.adjusted(TextMargin, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter, texts_[i]);
+        left = right;
+    }
+}
+
+void TStatusPanels::mouseReleaseEvent(QMouseEvent* event) {
+    if (mouseUp_) mouseUp_(event->button(), static_cast<int>(event->position().x()));
+}
+
+} // namespace orvek

@@ -1,0 +1,35 @@
+#pragma once
+// The main window's status bar: four panels of fixed widths side by side, each with a
+// text, and the release of a mouse button reported with its x position.
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+namespace orvek {
+
+class TStatusPanels : public QWidget {
+public:
+    static constexpr int PanelCount = 4;
+
+    explicit TStatusPanels(QWidget* parent);
+
+    void SetText(int panel, const QString& text);
+    QString Text(int panel) const { return texts_.at(panel); }
+    int PanelWidth(int panel) const { return widths_.at(panel); }
+    void SetMouseUpHandler(std::function<void(Qt::MouseButton, int x)> handler) {
+        mouseUp_ = std::move(handler);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::array<QString, PanelCount> texts_;
+    std::array<int, PanelCount> widths_{100, 100, 100, 50};
+    std::function<void(Qt::MouseButton, int)> mouseUp_;
+};
+
+} // namespace orvek

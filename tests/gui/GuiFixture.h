@@ -1,0 +1,90 @@
+#pragma once
+// A fresh kernel, library and main window per test, the desktop host, small process
+// elements, and a driver that plays the user while a run goes on.
+
+#include "DesktopHost.h"
+#include "DesktopLibrary.h"
+#include "Dispatcher.h"
+#include "Kernel.h"
+#include "OrvekForm.h"
+#include "OrvekProcessElement.h"
+#include "Statements.h"
+#include "Trace.h"
+
+#include <QAction>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+QT_BEGIN_NAMESPACE
+void PrintTo(const QString& text, std::ostream* out);
+QT_END_NAMESPACE
+
+namespace orvek::testing {
+
+// An element whose process is a function given by the test.
+class Scripted : public OrvekProcessElement {
+public:
+    Scripted(std::string name, std::function<void(Scripted&)> body)
+        : OrvekProcessElement(std::move(name), Now()), body_(std::move(body)) {}
+    void Process() override { body_(*this); }
+
+private:
+    std::function<void(Scripted&)> body_;
+};
+
+// Plays the user during a run: each step's action runs, from the dispatcher's message
+// processing, once its condition holds. A run that does not get through its steps within
+// the time limit is ended and the test fails.
+class RunDriver {
+public:
+    struct Step {
+        std::string what;
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    // Adds a step; `ready` empty means at once.
+    RunDriver& Then(std::string what, std::function<void()> act, std::function<bool()> ready = {});
+    // Adds a step that only waits until `rounds` more rounds of message processing have passed.
+    RunDriver& Rounds(int rounds);
+    // Chooses Start through the menu and returns when the run has ended.
+    void StartAndRun(TOrvekForm& form, int limitMilliseconds = 10000);
+    // Runs the application's event loop (as the program does) with Start chosen at once;
+    // returns its exit code, or -1 when the loop did not end within the limit.
+    int ExecWithStart(TOrvekForm& form, int limitMilliseconds = 10000);
+
+    bool Finished() const { return next_ == steps_.size(); }
+    std::string Pending() const { return Finished() ? "" : steps_[next_].what; }
+    int RoundsSeen() const { return rounds_; }
+
+private:
+    void Poll();
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+    int rounds_ = 0;
+};
+
+// Members are public so that the closing cases' scripts, written outside the fixture, reach them.
+class GuiTest : public ::testing::Test {
+public:
+    TOrvekForm* form = nullptr;
+    std::unique_ptr<DesktopHost> host;
+    std::vector<std::unique_ptr<OrvekProcessElement>> elements;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    QAction* Item(const char* name) const;
+    // A process that holds `step` again and again, `times` times (forever when times < 0).
+    Scripted* Ticker(const std::string& name, double step, int times = -1);
+    std::vector<std::string> PaneLines() const;
+    // Shows the window and gives it, not one of its controls, the keyboard focus.
+    void ShowAndFocus();
+};
+
+} // namespace orvek::testing

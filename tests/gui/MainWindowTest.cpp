@@ -1,0 +1,223 @@
+// The main window without a run: its initial state, caption, layout, trace pane and the
+// status bar's click rule.
+
+#include "GuiFixture.h"
+
+#include "EventCallback.h"
+#include "StatusPanels.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+
+namespace orvek::testing {
+namespace {
+
+class MainWindowTest : public GuiTest {
+protected:
+    template <class T> T* Child(const char* name) const {
+        return form->findChild<T*>(QString::fromLatin1(name));
+    }
+    QWidget* Client() const { return form->centralWidget(); }
+};
+
+TEST_F(MainWindowTest, StartsWithItsMenuHeaderControlsAndStatusTexts) {
+    struct ItemCase {
+        const char* name;
+        const char* text;
+        const char* hint;
+        bool enabled;
+    };
+    const ItemCase items[] = {{"StartItem", "&Start", "Start Simulation", true},
+                              {"InterruptItem", "&Interrupt", "Interrupt Simulation", false},
+                              {"ResumeItem", "&Resume", "Resume Simulation", false},
+                              {"QuitItem", "&Quit", "", true}};
+    for (const ItemCase& item : items) {
+        SCOPED_TRACE(item.name);
+        QAction* action = Item(item.name);
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), QString::fromLatin1(item.text));
+        EXPECT_EQ(action->statusTip(), QString::fromLatin1(item.hint));
+        EXPECT_EQ(action->isEnabled(), item.enabled);
+    }
+
+    const char* sections[] = {"Server Address:", "Break:", "Output: Screen", "Animation: Off",
+                              "Message Log: Off"};
+    const int widths[] = {160, 120, 120, 120, 120};
+    auto* header = Child<QHeaderView>("HeaderControl1");
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->height(), 17);
+    EXPECT_FALSE(header->sectionsMovable());
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(form->HeaderText(i), QString::fromLatin1(sections[i]));
+        EXPECT_EQ(header->sectionSize(i), widths[i]);
+    }
+    EXPECT_EQ(form->HeaderServerAddress(), "");
+
+    EXPECT_FALSE(Child<QCheckBox>("TraceCheckBox")->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>("StepModeCheckBox")->isChecked());
+    EXPECT_EQ(Child<QCheckBox>("TraceCheckBox")->text(), QStringLiteral("Trace"));
+    EXPECT_EQ(Child<QCheckBox>("StepModeCheckBox")->text(), QStringLiteral("Step Mode"));
+    EXPECT_EQ(Child<QToolButton>("StepButton")->toolTip(), QStringLiteral("Next Step"));
+    EXPECT_TRUE(Child<QToolButton>("StepButton")->isHidden());
+    EXPECT_TRUE(Child<QPlainTextEdit>("TraceMemo")->isHidden());
+    EXPECT_FALSE(Trace().TraceOn);
+    EXPECT_FALSE(GetStepMode());
+    EXPECT_EQ(GetRunState(), rsIdle);
+    EXPECT_FALSE(form->CloseRequested());
+    EXPECT_EQ(Callback().LastAnimationTime, -1);
+
+    // No registries in this fixture: the design texts stay.
+    EXPECT_EQ(form->StatusText(0), QStringLiteral("Time:"));
+    EXPECT_EQ(form->StatusText(1), QStringLiteral("Elements:    "));
+    EXPECT_EQ(form->StatusText(2), QStringLiteral("Queues:"));
+    EXPECT_EQ(form->StatusText(3), QString());
+    auto* bar = Child<TStatusPanels>("OrvekStatusBar");
+    EXPECT_EQ(bar->height(), 24);
+    EXPECT_EQ(bar->PanelWidth(0), 100);
+    EXPECT_EQ(bar->PanelWidth(3), 50);
+}
+
+TEST_F(MainWindowTest, CaptionAndModelNameComeFromTheProgramFile) {
+    const std::string program =
+        ModelNameFromProgramFile(QCoreApplication::applicationFilePath().toStdString());
+    EXPECT_EQ(program, "gui_tests");
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("V1.00.5 Orvek: gui_tests"));
+    EXPECT_EQ(GetModelName(), "gui_tests");
+
+    SetModelCaption("Halvo");
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("V1.00.5 Orvek: Halvo"));
+    EXPECT_EQ(GetModelName(), "Halvo");
+}
+
+TEST(ModelNameFromProgramFile, DropsTheFolderLowersAndDropsOnlyAFourCharacterExtension) {
+    const std::pair<const char*, const char*> cases[] = {{"C:/Models/Model.EXE", "model"},
+                                                         {"/usr/local/bin/halvo", "halvo"},
+                                                         {"/opt/Halvo.bin", "halvo"},
+                                                         {"./halvo-batch", "halvo-batch"},
+                                                         {"/srv/my.prog", "my.prog"},
+                                                         {"/x/.exe", ".exe"},
+                                                         {"Plain", "plain"}};
+    for (const auto& [path, name] : cases)
+        EXPECT_EQ(ModelNameFromProgramFile(path), name) << path;
+}
+
+TEST_F(MainWindowTest, HeaderServerAddressIsTheTrimmedTextAfterTheFirstColon) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Server Address:", ""},
+        {"ServerAddress: simhost", "simhost"},
+        {"Server Address:  10.0.0.7:52623 \t", "10.0.0.7:52623"},
+        {"no colon here ", "no colon here"}};
+    for (const auto& [text, address] : cases) {
+        form->SetHeaderText(0, QString::fromLatin1(text));
+        EXPECT_EQ(form->HeaderServerAddress(), address) << text;
+    }
+}
+
+TEST_F(MainWindowTest, TracePanelIsAStripWithTraceOffAndFillsDownToTheStatusBarWithTraceOn) {
+    form->show();
+    auto* panel = Child<QFrame>("TracePanel");
+    auto* memo = Child<QPlainTextEdit>("TraceMemo");
+    auto* box = Child<QCheckBox>("TraceCheckBox");
+    auto* splitter = Child<QWidget>("Splitter1");
+    const int clientWidth = Client()->width();
+    const int clientHeight = Client()->height();
+    EXPECT_EQ(panel->geometry(), QRect(0, 17, clientWidth / 2, 35 + 10));
+    EXPECT_FALSE(memo->isVisible());
+
+    QTest::mouseClick(box, Qt::LeftButton); // a real click on the Trace check box
+    EXPECT_TRUE(Trace().TraceOn);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(panel->geometry(), QRect(0, 17, clientWidth / 2, clientHeight - 24 - 17));
+    EXPECT_TRUE(memo->isVisible());
+    EXPECT_EQ(memo->geometry(),
+              QRect(5, box->y() + 30, panel->width() - 10, panel->height() - (box->y() + 30) - 5));
+    EXPECT_EQ(splitter->geometry(), QRect(panel->width(), 17, 3, panel->height()));
+
+    form->resize(form->width() + 101, form->height() + 40);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->width(), Client()->width() / 2);
+    EXPECT_EQ(panel->y() + panel->height(), Client()->height() - 24);
+    EXPECT_EQ(memo->width(), panel->width() - 10);
+
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_FALSE(Trace().TraceOn);
+    EXPECT_EQ(panel->height(), 45);
+    EXPECT_FALSE(memo->isVisible());
+}
+
+TEST_F(MainWindowTest, DraggingTheSplitterResizesThePaneButNotThePanelsHeight) {
+    form->show();
+    form->SetTrace(true);
+    auto* panel = Child<QFrame>("TracePanel");
+    auto* memo = Child<QPlainTextEdit>("TraceMemo");
+    auto* splitter = Child<QWidget>("Splitter1");
+    const int height = panel->height();
+    const int width = panel->width();
+    QTest::mousePress(splitter, Qt::LeftButton, {}, QPoint(1, 20));
+    QMouseEvent move(QEvent::MouseMove, QPointF(1 - 60, 20), splitter->mapToGlobal(QPointF(1 - 60, 20)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(splitter, &move);
+    QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(1 - 60, 20));
+    EXPECT_EQ(panel->width(), width - 60);
+    EXPECT_EQ(panel->height(), height);
+    EXPECT_EQ(memo->width(), width - 60 - 10);
+    EXPECT_EQ(splitter->x(), width - 60);
+}
+
+TEST_F(MainWindowTest, TracePaneKeepsTheLast500Lines) {
+    for (int i = 1; i <= 501; ++i)
+        WriteTraceLine("line " + std::to_string(i));
+    const std::vector<std::string> lines = PaneLines();
+    ASSERT_EQ(lines.size(), 500u);
+    EXPECT_EQ(lines.front(), "line 2");
+    EXPECT_EQ(lines.back(), "line 501");
+}
+
+TEST_F(MainWindowTest, StatusBarClicksOpenTheViewsByPosition) {
+    form->show();
+    std::vector<std::string> opened;
+    form->SetViewCommands([&] { opened.push_back("elements"); }, [&] { opened.push_back("queues"); });
+    auto* bar = Child<TStatusPanels>("OrvekStatusBar");
+    struct ClickCase {
+        Qt::MouseButton button;
+        int x;
+        const char* opens;
+    };
+    const ClickCase cases[] = {{Qt::LeftButton, 0, ""},           {Qt::LeftButton, 100, ""},
+                               {Qt::LeftButton, 101, "elements"}, {Qt::LeftButton, 199, "elements"},
+                               {Qt::LeftButton, 200, "queues"},   {Qt::LeftButton, 299, "queues"},
+                               {Qt::LeftButton, 300, ""},         {Qt::LeftButton, 340, ""},
+                               {Qt::RightButton, 150, ""},        {Qt::MiddleButton, 250, ""}};
+    for (const ClickCase& click : cases) {
+        opened.clear();
+        QTest::mouseClick(bar, click.button, {}, QPoint(click.x, 12));
+        const std::string got = opened.empty() ? "" : opened.front();
+        EXPECT_EQ(got, click.opens) << "x = " << click.x;
+        EXPECT_LE(opened.size(), 1u);
+    }
+}
+
+TEST_F(MainWindowTest, ShowingTheWindowRewritesTheCountsAndTimeWhenTheRegistriesExist) {
+    int elements = 7;
+    form->SetCountReader([&](int& e, int& q) {
+        e = elements;
+        q = 3;
+        return true;
+    });
+    form->show();
+    EXPECT_EQ(form->StatusText(0), QStringLiteral("Time: 0.00"));
+    EXPECT_EQ(form->StatusText(1), QStringLiteral("Elements: 7"));
+    EXPECT_EQ(form->StatusText(2), QStringLiteral("Queues: 3"));
+    elements = 8;
+    form->resize(form->width() + 10, form->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->StatusText(1), QStringLiteral("Elements: 8"));
+}
+
+} // namespace
+} // namespace orvek::testing
