@@ -2,6 +2,8 @@
 // What the hold-model benchmarks share: the peak resident memory of this process and the
 // report every benchmark of the family prints, so that one script can read them all alike.
 
+#include <time.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -20,13 +22,22 @@ inline long PeakResidentKiB() {
     return -1;
 }
 
+// Processor time used by this process so far, in seconds. On a machine shared with other
+// work the wall time of a run includes waiting for a processor; this does not.
+inline double ProcessorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 struct HoldReport {
     const char* simulator;
     std::uint64_t processes;
     std::uint64_t activations; // counted inside the measured run only
-    double seconds;
-    long residentBeforeKiB; // peak before the processes were created
-    long residentAfterKiB;  // peak with every process started and suspended
+    double seconds;            // wall time of the measured run
+    double processorSeconds;   // processor time of the measured run
+    long residentBeforeKiB;    // peak before the processes were created
+    long residentAfterKiB;     // peak with every process started and suspended
 };
 
 inline void Print(const HoldReport& report) {
@@ -36,7 +47,10 @@ inline void Print(const HoldReport& report) {
     std::printf("processes: %llu\n", static_cast<unsigned long long>(report.processes));
     std::printf("activations: %llu\n", static_cast<unsigned long long>(report.activations));
     std::printf("seconds: %.6f\n", report.seconds);
+    std::printf("processor_seconds: %.6f\n", report.processorSeconds);
     std::printf("activations_per_second: %.0f\n", static_cast<double>(report.activations) / report.seconds);
+    std::printf("activations_per_processor_second: %.0f\n",
+                static_cast<double>(report.activations) / report.processorSeconds);
     std::printf("resident_kib_before: %ld\n", report.residentBeforeKiB);
     std::printf("resident_kib_after_start: %ld\n", report.residentAfterKiB);
     std::printf("resident_kib_per_process: %.2f\n", perProcess);

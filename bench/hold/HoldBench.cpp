@@ -59,12 +59,15 @@ int main(int argc, char** argv) {
     // Every process is activated once per time unit on average.
     SetStopTime(static_cast<double>(activations) / static_cast<double>(processes));
     const std::uint64_t activationsBefore = ActivationCount();
+    const double processorStart = bench::ProcessorSeconds();
     const auto start = std::chrono::steady_clock::now();
     RunSimulation();
     const auto end = std::chrono::steady_clock::now();
+    const double processorEnd = bench::ProcessorSeconds();
 
     bench::Print({"orvek", processes, ActivationCount() - activationsBefore,
-                  std::chrono::duration<double>(end - start).count(), residentBefore, residentAfter});
+                  std::chrono::duration<double>(end - start).count(), processorEnd - processorStart,
+                  residentBefore, residentAfter});
     elements.clear(); // unwinds the suspended processes
     KernelShutDown();
     return 0;

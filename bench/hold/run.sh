@@ -34,11 +34,12 @@ for n in $counts; do
         notes+=("N = $n skipped: about $((n * 12 / 1024 / 1024)) GiB needed, $((available_kib / 1024 / 1024)) GiB available")
         continue
     fi
-    o_rates=() o_mem=() s_rates=() s_mem=()
+    o_rates=() o_cpu=() o_mem=() s_rates=() s_cpu=() s_mem=()
     mark=""
     for ((r = 1; r <= repetitions; r++)); do
         out=$("$orvek" "$n" "$activations")
         o_rates+=("$(field activations_per_second "$out")")
+        o_cpu+=("$(field activations_per_processor_second "$out")")
         o_mem+=("$(field resident_kib_per_process "$out")")
         # SystemC's stack guards run out of memory mappings above about 32,000 threads (it
         # aborts, or not, depending on the address layout); from the first failure at this N
@@ -46,20 +47,27 @@ for n in $counts; do
         if [[ -z "$mark" ]] && ! out=$( ("$systemc" "$n" "$activations") 2>/dev/null); then mark="*"; fi
         if [[ -n "$mark" ]]; then out=$("$systemc" --unguarded "$n" "$activations" 2>/dev/null); fi
         s_rates+=("$(field activations_per_second "$out")")
+        s_cpu+=("$(field activations_per_processor_second "$out")")
         s_mem+=("$(field resident_kib_per_process "$out")")
         echo "N=$n run $r: orvek ${o_rates[-1]}/s, systemc$mark ${s_rates[-1]}/s" >&2
     done
     o=$(median "${o_rates[@]}")
     s=$(median "${s_rates[@]}")
-    rows+=("$(printf '%9s | %13.0f | %14s | %6.2f | %11.2f | %13.2f' "$n" "$o" "$(printf '%.0f%s' "$s" "$mark")" \
-        "$(awk -v a="$o" -v b="$s" 'BEGIN { print a / b }')" "$(median "${o_mem[@]}")" "$(median "${s_mem[@]}")")")
+    oc=$(median "${o_cpu[@]}")
+    sc=$(median "${s_cpu[@]}")
+    rows+=("$(printf '%9s | %11.0f | %12s | %5.2f | %11.0f | %12s | %5.2f | %7.2f | %7.2f' \
+        "$n" "$o" "$(printf '%.0f%s' "$s" "$mark")" "$(awk -v a="$o" -v b="$s" 'BEGIN { print a / b }')" \
+        "$oc" "$(printf '%.0f%s' "$sc" "$mark")" "$(awk -v a="$oc" -v b="$sc" 'BEGIN { print a / b }')" \
+        "$(median "${o_mem[@]}")" "$(median "${s_mem[@]}")")")
 done
 
 echo
-echo "Hold model: $activations activations per run, median of $repetitions runs"
-printf '%9s | %13s | %14s | %6s | %11s | %13s\n' "N" "Orvek act/s" "SystemC act/s" "ratio" "Orvek KiB/p" "SystemC KiB/p"
-printf '%s\n' "----------+---------------+----------------+--------+-------------+--------------"
+echo "Hold model: $activations activations per run, median of $repetitions runs (load average at the end: $(cut -d' ' -f1-3 /proc/loadavg))"
+printf '%9s | %26s | %5s | %26s | %5s | %17s\n' "" "activations per second" "" "per processor second" "" "resident KiB/proc"
+printf '%9s | %11s | %12s | %5s | %11s | %12s | %5s | %7s | %7s\n' "N" "Orvek" "SystemC" "ratio" "Orvek" "SystemC" "ratio" \
+    "Orvek" "SystemC"
+printf '%s\n' "----------+-------------+--------------+-------+-------------+--------------+-------+---------+--------"
 printf '%s\n' "${rows[@]}"
 [[ " ${rows[*]}" == *"*"* ]] && echo "* SystemC with its stack guards answered by the program (--unguarded): as installed it failed at this N"
 for note in "${notes[@]}"; do echo "$note"; done
-echo "KiB/p: growth of the peak resident set (VmHWM) from before the processes were created to when all had started and were suspended, divided by N"
+echo "resident KiB/proc: growth of the peak resident set (VmHWM) from before the processes were created to when all had started and were suspended, divided by N"

@@ -91,11 +91,14 @@ int sc_main(int argc, char** argv) {
     // Every thread is activated once per second of simulated time on average.
     const double stopTime = static_cast<double>(wanted) / static_cast<double>(processes);
     activations = 0;
+    const double processorStart = orvek::bench::ProcessorSeconds();
     const auto start = std::chrono::steady_clock::now();
     sc_core::sc_start(sc_core::sc_time(stopTime, sc_core::SC_SEC));
     const auto end = std::chrono::steady_clock::now();
+    const double processorEnd = orvek::bench::ProcessorSeconds();
 
     orvek::bench::Print({unguarded ? "systemc-unguarded" : "systemc", processes, activations,
-                         std::chrono::duration<double>(end - start).count(), residentBefore, residentAfter});
+                         std::chrono::duration<double>(end - start).count(), processorEnd - processorStart,
+                         residentBefore, residentAfter});
     return 0;
 }
