@@ -24,6 +24,8 @@ private:
     static void HandleBreakOrInterrupt(double nextTime);
     static bool WaitUntilAllowed();
     static bool WaitForServer();
+    static EventNotice* AnnounceNextEvent(EventNotice* chosen, std::uint64_t chosenSerial);
+    static void AnnounceStopTime();
     static void EndRun();
 };
 
@@ -59,6 +61,7 @@ void KernelState::AnnounceNewEvent() {
     if (!link) return;
     const double next = set.FirstTimeNotice()->Time;
     link->SendNewEvent(next >= stopTime ? stopTime : next);
+    nextEventAnnounced = true;
 }
 
 void SetContinueFlag() {
@@ -91,7 +94,8 @@ void Dispatcher::Run() {
         DestroyFinishedElements();
 
         EventNotice* chosen = k.set.SelectNext(status.Clock);
-        const std::uint64_t chosenSerial = chosen->Serial;
+        std::uint64_t chosenSerial = chosen->Serial;
+        k.nextEventAnnounced = false;
 
         HandleBreakOrInterrupt(chosen->Time);
         if (status.RunState == rsStepping) status.Proceed = false;
@@ -108,24 +112,23 @@ void Dispatcher::Run() {
             status.RunState = rsRunning;
         }
         if (status.RunState == rsEnded) return;
+        if (std::exchange(k.nextEventAnnounced, false)) {
+            chosen = k.set.FirstTimeNotice(); // the event the server was told of
+            chosenSerial = chosen->Serial;
+        }
         // The user interface may have changed the set while we waited; choose afresh then.
         if (!k.set.StillChosen(chosen, chosenSerial)) continue;
 
         if (chosen->Time < k.stopTime) {
             if (Coupled()) {
-                InstalledServerLink()->SendContinue(chosen->Time);
-                if (!WaitForServer()) continue;
-                if (!k.set.StillChosen(chosen, chosenSerial)) chosen = k.set.FirstTimeNotice();
-                if (k.set.IsTimeSentinel(chosen)) continue;
+                chosen = AnnounceNextEvent(chosen, chosenSerial);
+                if (chosen == nullptr) continue;
             }
             ResumeCurrent(chosen);
             continue;
         }
-
-        ServerLink* link = InstalledServerLink();
-        if (Coupled() && status.Clock < k.stopTime && !link->Closed()) {
-            link->SendContinue(k.stopTime);
-            WaitForServer();
+        if (Coupled() && status.Clock < k.stopTime) {
+            AnnounceStopTime();
             continue; // the server may have moved the stop time, or events came in meanwhile
         }
         EndRun();
@@ -165,6 +168,23 @@ bool Dispatcher::WaitForServer() {
     return true;
 }
 
+// Asks the server's permission to activate `chosen`; returns the notice to activate then
+// (another one when the chosen one went meanwhile), or nullptr to choose afresh.
+EventNotice* Dispatcher::AnnounceNextEvent(EventNotice* chosen, std::uint64_t chosenSerial) {
+    InstalledServerLink()->SendContinue(chosen->Time);
+    if (!WaitForServer()) return nullptr;
+    if (!std::exchange(kernel->nextEventAnnounced, false) && kernel->set.StillChosen(chosen, chosenSerial))
+        return chosen;
+    EventNotice* first = kernel->set.FirstTimeNotice();
+    return kernel->set.IsTimeSentinel(first) ? nullptr : first;
+}
+
+// Nothing remains before the stop time: asks the server's permission to go on to it.
+void Dispatcher::AnnounceStopTime() {
+    InstalledServerLink()->SendContinue(kernel->stopTime);
+    WaitForServer();
+}
+
 void Dispatcher::EndRun() {
     KernelState& k = *kernel;
     if (k.stopTime >= 0) k.status.Clock = k.stopTime;
@@ -186,7 +206,9 @@ void Dispatcher::ResumeCurrent(EventNotice* notice) {
     OrvekProcessElement* element = notice->Element;
     element->Status = esCurrent;
     k.status.CurrentElement = element;
-    if (!k.set.Scanning() && k.status.Clock != notice->Time) k.status.Clock = notice->Time;
+    // Only time notices move the clock; a state notice runs at the current clock.
+    if (notice->NoticeKind == EventNotice::OnTime && k.status.Clock != notice->Time)
+        k.status.Clock = notice->Time;
     element->EventTime = Never;
     ++k.activations;
 

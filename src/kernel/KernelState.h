@@ -38,6 +38,9 @@ struct KernelState {
     int yieldCountdown = 1;
     std::string modelName = "OrvekModel";
     std::uint64_t activations = 0;
+    // Set when the server heard of a new event while the dispatcher waited: the first
+    // time notice then replaces the one chosen before.
+    bool nextEventAnnounced = false;
 
     // Process switching.
     SavedStack dispatcherContext; // while a process runs: where it hands control back

@@ -252,3 +252,89 @@ TEST_F(DispatcherTest, ServerAddressIsTrimmedOfBlanks) {
 
 } // namespace
 } // namespace orvek::testing
+
+namespace orvek::testing {
+namespace {
+
+// A link whose server answers every request at the next round of messages, moving the
+// clock to the time asked for when nothing else is left (as a coordinating server does).
+class FakeLink : public ServerLink {
+public:
+    std::vector<std::string> calls;
+    bool connected = false;
+    bool pending = false;
+    double asked = 0;
+    bool Connected() const override { return connected; }
+    bool Closed() const override { return false; }
+    void ConnectToServer() override {
+        calls.push_back("connect");
+        connected = true;
+    }
+    void SendContinue(double time) override {
+        calls.push_back("continue " + FormatFixed(time, 2));
+        pending = true;
+        asked = time;
+    }
+    void SendNewEvent(double time) override { calls.push_back("newevent " + FormatFixed(time, 2)); }
+    void Answer() {
+        if (!pending) return;
+        pending = false;
+        if (asked == GetStopTime()) Status().Clock = asked;
+        SetContinueFlag();
+    }
+};
+
+class ServerHooksTest : public DispatcherTest {
+protected:
+    FakeLink link;
+    void SetUp() override {
+        DispatcherTest::SetUp();
+        SetServerLink(&link);
+        host.onRound = [this] { link.Answer(); };
+    }
+    void TearDown() override {
+        SetServerLink(nullptr);
+        DispatcherTest::TearDown();
+    }
+};
+
+TEST_F(ServerHooksTest, WithoutAServerAddressTheLinkIsNeverUsed) {
+    Holder("P", 5, 2)->ScheduleProcess(0);
+    SetStopTime(20);
+    RunSimulation();
+    EXPECT_TRUE(link.calls.empty());
+    EXPECT_EQ(Now(), 20);
+}
+
+TEST_F(ServerHooksTest, CoupledRunAsksBeforeEveryEventAndForTheStopTime) {
+    SetServerAddress("localhost");
+    std::vector<std::string> traces;
+    SetEventCallback([&] {
+        if (!Status().PendingTrace.empty()) traces.push_back(TakePendingTrace());
+    });
+    Holder("P", 5, 2)->ScheduleProcess(0);
+    Holder("Q", 0, 0)->ScheduleProcess(7);
+    SetStopTime(20);
+    bool scheduled = false;
+    host.onRound = [&] {
+        link.Answer();
+        // A window command schedules an event before the chosen one: the server hears of
+        // it, and it becomes the event to ask for and activate.
+        if (Now() == 5 && !scheduled) {
+            scheduled = true;
+            Holder("R", 0, 0)->ScheduleProcess(6);
+        }
+    };
+    RunSimulation();
+    EXPECT_EQ(traces, std::vector<std::string>{"Connection called"});
+    EXPECT_EQ(link.calls, (std::vector<std::string>{"connect", "continue 0.00", "continue 5.00",
+                                                    "newevent 6.00", "continue 6.00", "continue 7.00",
+                                                    "continue 10.00", "continue 20.00"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"P@0.00", "P@5.00", "R ends@6.00", "Q ends@7.00", "P ends@10.00"}));
+    EXPECT_EQ(GetRunState(), rsEnded);
+    EXPECT_EQ(Now(), 20);
+}
+
+} // namespace
+} // namespace orvek::testing
