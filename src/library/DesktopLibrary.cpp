@@ -1,8 +1,11 @@
 #include "DesktopLibrary.h"
 
+#include "ElementRegistries.h"
+
 #include "EventCallback.h"
 #include "Kernel.h"
 #include "OrvekForm.h"
+#include "OrvekQueue.h"
 #include "Trace.h"
 
 #include <QCoreApplication>
@@ -24,6 +27,21 @@ TOrvekForm& LibraryStartUp() {
     form.SetTrace(false);
     form.SetStepMode(false);
     SetModelCaption("");
+    // The element and queue constructors and destructors rewrite the counts while the window shows.
+    auto panelSink = [&form](int panel) {
+        return [&form, panel](const std::string& text) {
+            if (form.Visible()) form.SetStatusText(panel, QString::fromStdString(text));
+        };
+    };
+    SetElementCountSink(panelSink(1));
+    SetQueueCountSink(panelSink(2));
+    ElementRegistriesStartUp();
+    form.SetCountReader([](int& elements, int& queues) {
+        if (!ElementRegistriesStarted()) return false;
+        elements = AllElements().Length();
+        queues = QueueCount();
+        return true;
+    });
     Trace().TraceEnabled = true;
     Trace().OutputName.clear();
     Trace().OutputToFile = false;
@@ -39,6 +57,9 @@ void LibraryShutDown() {
         SetEventCallback(nullptr);
     }
     SetTracePane(nullptr);
+    SetElementCountSink({});
+    SetQueueCountSink({});
+    ElementRegistriesShutDown();
     Trace().OutputName.clear();
     Trace().OutputToFile = false;
     mainForm.reset();

@@ -10,10 +10,12 @@ class TOrvekForm;
 
 inline constexpr const char* VersionText = "V1.00.5";
 
-// Creates the main window (not shown yet) and sets the library up around it. Needs the
-// kernel and a QApplication. A second call shuts the library down first.
+// Creates the main window (not shown yet) and sets the library up around it: the per-event
+// callback, the trace pane, tracing and step mode off, the caption, the registries of
+// elements and queues with the status-bar counts. Needs the kernel and a QApplication.
+// A second call shuts the library down first.
 TOrvekForm& LibraryStartUp();
-// Releases the main window and the library's settings; the kernel stays.
+// Releases the registries, the main window and the library's settings; the kernel stays.
 void LibraryShutDown();
 // The main window between start-up and shut-down, else nullptr.
 TOrvekForm* MainForm();

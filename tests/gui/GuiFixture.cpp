@@ -1,5 +1,7 @@
 #include "GuiFixture.h"
 
+#include "ViewCommands.h"
+
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -74,6 +76,7 @@ int RunDriver::ExecWithStart(TOrvekForm& form, int limitMilliseconds) {
 void GuiTest::SetUp() {
     KernelStartUp();
     form = &LibraryStartUp();
+    form->SetViewCommands(ShowElements, ShowQueues);
     host = std::make_unique<DesktopHost>([this] { return form->Closed(); });
     SetHost(host.get());
     SetWallTimeText([] { return std::string("WALL"); });
@@ -81,6 +84,7 @@ void GuiTest::SetUp() {
 
 void GuiTest::TearDown() {
     elements.clear();
+    ViewsShutDown();
     LibraryShutDown();
     SetHost(nullptr);
     SetWallTimeText(nullptr);

@@ -71,7 +71,7 @@ TEST_F(MainWindowTest, StartsWithItsMenuHeaderControlsAndStatusTexts) {
     EXPECT_FALSE(form->CloseRequested());
     EXPECT_EQ(Callback().LastAnimationTime, -1);
 
-    // No registries in this fixture: the design texts stay.
+    // Until the window is first shown the design texts stay.
     EXPECT_EQ(form->StatusText(0), QStringLiteral("Time:"));
     EXPECT_EQ(form->StatusText(1), QStringLiteral("Elements:    "));
     EXPECT_EQ(form->StatusText(2), QStringLiteral("Queues:"));

@@ -206,7 +206,7 @@ TEST_F(RunCommandsTest, TraceShowsIsCurrentNowLinesAndTheStatusTimeMovesBySteps)
     clock->ScheduleProcess(0);
     elements.push_back(std::move(clock));
     driver.StartAndRun(*form);
-    EXPECT_EQ(seen, (std::vector<QString>{"Time:", "Time:", "Time: 1.20", "Time: 1.20"}));
+    EXPECT_EQ(seen, (std::vector<QString>{"Time: 0.00", "Time: 0.00", "Time: 1.20", "Time: 1.20"}));
     const std::vector<std::string> expected = {
         "WALL/        0.00  Clock is current now", "        0.00 Clock holds until       0.50",
         "WALL/        0.50  Clock is current now", "        0.50 Clock holds until       1.20",

@@ -1,0 +1,41 @@
+#pragma once
+// The element view: a snapshot of every element with its status, times and queue
+// memberships, filled anew each time it is opened from the main window's status bar.
+
+#include <QWidget>
+
+#include <string>
+
+namespace orvek {
+
+class TStringGrid;
+
+class TElementForm : public QWidget {
+public:
+    static constexpr int ColumnCount = 6;
+
+    TElementForm();
+    ~TElementForm() override;
+
+    // Empties the table for a new filling: the headers and one empty data row.
+    void ResetGrid();
+    void AddElementRow(const std::string& name, const std::string& statusText, double arrivalTime,
+                       double eventTime);
+    void AddMembershipRow(const std::string& queueName, double entryTime);
+    // Lists the elements of AllElements in creation order with their memberships after
+    // the first (the one in AllElements itself).
+    void FillFromAllElements();
+
+    TStringGrid& ElementGrid() const { return *grid_; }
+
+private:
+    void GoCreateElementForm();
+    void WriteHeaders();
+    int NextRow();
+
+    TStringGrid* grid_ = nullptr;
+    bool rowUsed_ = false;
+    bool queueCellsFree_ = false;
+};
+
+} // namespace orvek
