@@ -1,0 +1,41 @@
+#pragma once
+// The rules behind the animation window's controls, kept apart from the window: the speed
+// slider's table of animation intervals, one step of the camera keys, and the camera file
+// of named positions beside the program.
+
+#include "Polygon.h"
+
+#include <string>
+#include <vector>
+
+namespace orvek {
+
+// The least clock step between two frames for a slider position from 0 to 100.
+double SpeedSliderInterval(int position);
+
+enum class TCameraKey { Left, Up, Right, Down };
+struct TCameraModifiers {
+    bool Shift = false;
+    bool Ctrl = false;
+    bool Alt = false;
+};
+
+inline constexpr float CameraStep = 0.2f; // per frame; ten times that with Shift
+
+// One step of the held key: arrows move the camera in x and z, with Ctrl up and down in y;
+// with Alt (and no Ctrl) they turn it about the x and y axes by the step in degrees.
+// Changes `position` or `anglesDegrees`; true when the angles were the ones set.
+bool StepCamera(TCameraKey key, TCameraModifiers modifiers, TPoint3D& position, TPoint3D& anglesDegrees);
+
+// The camera file's name: the program's file name without its folder and extension, + ".cam".
+std::string CameraFileName(const std::string& programPath);
+
+// The lines of a camera file and the name of each (its text before the first ":::", empty
+// without one). A missing or unreadable file gives no lines; Windows line ends are accepted.
+struct TCameraFile {
+    std::vector<std::string> Lines;
+    std::vector<std::string> Names;
+};
+TCameraFile ReadCameraFile(const std::string& path);
+
+} // namespace orvek

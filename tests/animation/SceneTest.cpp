@@ -1,0 +1,201 @@
+// The animation scene's frame rules (what is prepared, drawn and in which order) and the
+// rules behind the animation window's controls: speed slider, camera keys, camera file.
+#include "AnimationScene.h"
+#include "CameraControl.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace orvek {
+namespace {
+
+// A square of 0.2 facing the camera at depth -2 around the given point.
+void AddSquare(TPolygonSet& set, float x = 0.0f, float y = 0.0f) {
+    set.AddQuad({x - 0.1f, y - 0.1f, -2.0f}, {x + 0.1f, y - 0.1f, -2.0f}, {x + 0.1f, y + 0.1f, -2.0f},
+                {x - 0.1f, y + 0.1f, -2.0f}, RGBColour(255, 255, 255));
+}
+
+class SceneTest : public testing::Test {
+protected:
+    SceneTest() { view.Resize(400, 200); }
+    std::uint16_t Centre() const { return view.Frame().GetPixel(view.CentreX(), view.CentreY()); }
+    std::uint16_t At(int dx) const { return view.Frame().GetPixel(view.CentreX() + dx, view.CentreY()); }
+    TGMP view;
+    TAnimationScene scene;
+};
+
+TEST_F(SceneTest, StaticSetsAreDrawnGrayAndPreparedInTheirOwnMode) {
+    TStaticEntry& entry = scene.AddStatic(rmSolid);
+    AddSquare(entry.Set);
+    view.RenderMode = rmWireframe;
+    scene.Refresh(view, false);
+    EXPECT_EQ(Centre(), ToPixelColour(TStaticEntry::Gray));
+    EXPECT_FALSE(entry.Changed);
+    EXPECT_EQ(scene.DrawnCount(), 1u);
+}
+
+TEST_F(SceneTest, OnlyChangedEntriesArePreparedUnlessAllAreRefreshed) {
+    TStaticEntry& entry = scene.AddStatic(rmSolid);
+    AddSquare(entry.Set);
+    scene.Refresh(view, false);
+    view.CameraPosition = TPoint3D{1.0f, 0.0f, 0.0f}; // the square now lies to the left
+    scene.Refresh(view, false);
+    EXPECT_EQ(Centre(), ToPixelColour(TStaticEntry::Gray)); // still drawn as prepared before
+    scene.Refresh(view, true);
+    EXPECT_EQ(Centre(), ToPixelColour(0));
+    entry.Set.Position = TPoint3D{1.0f, 0.0f, 0.0f};
+    entry.Changed = true;
+    scene.Refresh(view, false);
+    EXPECT_EQ(Centre(), ToPixelColour(TStaticEntry::Gray));
+}
+
+TEST_F(SceneTest, MovingObjectsAndAttachedObjectsFollowMoveTo) {
+    TMovingObject& object = scene.AddMoving();
+    AddSquare(object.AddPart(RGBColour(255, 0, 0), rmSolid).Set);
+    TAttachedObject& attached = object.Attach(TPoint3D{0.5f, 0.0f, 0.0f});
+    AddSquare(attached.AddPart(RGBColour(0, 0, 255), rmSolid).Set);
+    scene.Refresh(view, false);
+    const int offset = RoundEven(770 * 0.5 / 2); // half a unit at depth 2
+    EXPECT_EQ(Centre(), ToPixelColour(RGBColour(255, 0, 0)));
+    EXPECT_EQ(At(offset), ToPixelColour(RGBColour(0, 0, 255)));
+    EXPECT_FALSE(object.Moved);
+    EXPECT_FALSE(attached.Moved);
+
+    object.MoveTo(TPoint3D{-0.5f, 0.0f, 0.0f});
+    scene.Refresh(view, false);
+    EXPECT_EQ(At(-offset), ToPixelColour(RGBColour(255, 0, 0)));
+    EXPECT_EQ(Centre(), ToPixelColour(RGBColour(0, 0, 255)));
+    EXPECT_EQ(scene.DrawnCount(), 2u);
+}
+
+TEST_F(SceneTest, ALaterEntryWinsAtEqualDepth) {
+    AddSquare(scene.AddStatic(rmSolid).Set);
+    TMovingObject& object = scene.AddMoving();
+    AddSquare(object.AddPart(RGBColour(255, 0, 0), rmSolid).Set);
+    scene.Refresh(view, false);
+    EXPECT_EQ(Centre(), ToPixelColour(RGBColour(255, 0, 0)));
+    AddSquare(object.Attach(TPoint3D{}).AddPart(RGBColour(0, 0, 255), rmSolid).Set);
+    scene.Refresh(view, true);
+    EXPECT_EQ(Centre(), ToPixelColour(RGBColour(0, 0, 255)));
+    EXPECT_EQ(view.RenderMode, rmSolid);
+}
+
+TEST_F(SceneTest, HiddenObjectsAreNotDrawnAndArePreparedAnewWhenShown) {
+    TMovingObject& object = scene.AddMoving();
+    AddSquare(object.AddPart(RGBColour(255, 0, 0), rmSolidShade).Set);
+    object.SetVisible(false);
+    object.MoveTo(TPoint3D{0.5f, 0.0f, 0.0f});
+    scene.Refresh(view, false);
+    EXPECT_EQ(scene.DrawnCount(), 0u);
+    EXPECT_FALSE(object.Moved); // cleared although hidden
+    object.SetVisible(true);
+    scene.Refresh(view, false);
+    EXPECT_EQ(Centre(), ToPixelColour(0));
+    EXPECT_NE(At(RoundEven(770 * 0.5 / 2)), ToPixelColour(0));
+}
+
+TEST(SpeedSlider, IntervalTable) {
+    struct Case {
+        int position;
+        double interval;
+    };
+    for (const Case& c :
+         {Case{0, 0.0}, Case{5, 0.05}, Case{10, 0.1}, Case{11, 0.14}, Case{20, 0.5}, Case{25, 0.75},
+          Case{30, 1.0}, Case{31, 1.25}, Case{70, 11.0}, Case{71, 43.0}, Case{100, 1000.0}}) {
+        EXPECT_DOUBLE_EQ(SpeedSliderInterval(c.position), c.interval) << "position " << c.position;
+    }
+}
+
+struct KeyCase {
+    const char* name;
+    TCameraKey key;
+    TCameraModifiers modifiers;
+    TPoint3D position; // from (0, 1, 10)
+    TPoint3D angles;   // from (0, 0, 0)
+    bool anglesSet;
+};
+
+class CameraKeyTest : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(CameraKeyTest, OneStepMovesOrTurnsTheCamera) {
+    const KeyCase& c = GetParam();
+    TPoint3D position{0.0f, 1.0f, 10.0f};
+    TPoint3D angles;
+    EXPECT_EQ(StepCamera(c.key, c.modifiers, position, angles), c.anglesSet);
+    EXPECT_FLOAT_EQ(position.X, c.position.X);
+    EXPECT_FLOAT_EQ(position.Y, c.position.Y);
+    EXPECT_FLOAT_EQ(position.Z, c.position.Z);
+    EXPECT_FLOAT_EQ(angles.X, c.angles.X);
+    EXPECT_FLOAT_EQ(angles.Y, c.angles.Y);
+    EXPECT_FLOAT_EQ(angles.Z, 0.0f);
+}
+
+constexpr TCameraModifiers None{}, Shift{true, false, false}, Ctrl{false, true, false},
+    Alt{false, false, true}, CtrlAlt{false, true, true}, ShiftAlt{true, false, true},
+    ShiftCtrl{true, true, false};
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, CameraKeyTest,
+    testing::Values(KeyCase{"Left", TCameraKey::Left, None, {-0.2f, 1, 10}, {}, false},
+                    KeyCase{"Right", TCameraKey::Right, None, {0.2f, 1, 10}, {}, false},
+                    KeyCase{"UpGoesForward", TCameraKey::Up, None, {0, 1, 9.8f}, {}, false},
+                    KeyCase{"Down", TCameraKey::Down, None, {0, 1, 10.2f}, {}, false},
+                    KeyCase{"ShiftLeftTenSteps", TCameraKey::Left, Shift, {-2.0f, 1, 10}, {}, false},
+                    KeyCase{"CtrlUpRises", TCameraKey::Up, Ctrl, {0, 1.2f, 10}, {}, false},
+                    KeyCase{"CtrlDown", TCameraKey::Down, Ctrl, {0, 0.8f, 10}, {}, false},
+                    KeyCase{"ShiftCtrlUp", TCameraKey::Up, ShiftCtrl, {0, 3.0f, 10}, {}, false},
+                    KeyCase{"CtrlLeftNothing", TCameraKey::Left, Ctrl, {0, 1, 10}, {}, false},
+                    KeyCase{"CtrlAltRightNothing", TCameraKey::Right, CtrlAlt, {0, 1, 10}, {}, false},
+                    KeyCase{"CtrlAltUpRises", TCameraKey::Up, CtrlAlt, {0, 1.2f, 10}, {}, false},
+                    KeyCase{"AltUpTurnsDown", TCameraKey::Up, Alt, {0, 1, 10}, {-0.2f, 0, 0}, true},
+                    KeyCase{"AltDown", TCameraKey::Down, Alt, {0, 1, 10}, {0.2f, 0, 0}, true},
+                    KeyCase{"AltLeft", TCameraKey::Left, Alt, {0, 1, 10}, {0, 0.2f, 0}, true},
+                    KeyCase{"ShiftAltRight", TCameraKey::Right, ShiftAlt, {0, 1, 10}, {0, -2.0f, 0}, true}),
+    [](const testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+
+TEST(CameraFile, NameIsTheProgramsNameWithoutFolderAndExtension) {
+    struct Case {
+        const char* program;
+        const char* file;
+    };
+    for (const Case& c : {Case{"/opt/orvek/bin/halvo", "halvo.cam"}, Case{"/home/a.b/Model.EXE", "Model.cam"},
+                          Case{"halvo.tar.gz", "halvo.tar.cam"}, Case{"C:\\Models\\Halvo.exe", "Halvo.cam"},
+                          Case{"", ".cam"}}) {
+        EXPECT_EQ(CameraFileName(c.program), c.file) << c.program;
+    }
+}
+
+class CameraFileTest : public testing::Test {
+protected:
+    std::string Write(const std::string& text) {
+        std::ofstream(path_, std::ios::binary) << text;
+        return path_;
+    }
+    void TearDown() override { std::remove(path_.c_str()); }
+    std::string path_ = testing::TempDir() + "orvek-camera-test.cam";
+};
+
+TEST_F(CameraFileTest, NamesAreTheTextBeforeTheFirstSeparator) {
+    const TCameraFile file =
+        ReadCameraFile(Write("front:::1 2 3\nno separator\n\n  :::x\na:::b:::c\r\nlast:::"));
+    const std::vector<std::string> names{"front", "", "", "  ", "a", "last"};
+    const std::vector<std::string> lines{"front:::1 2 3", "no separator", "",
+                                         "  :::x",        "a:::b:::c",    "last:::"};
+    EXPECT_EQ(file.Names, names);
+    EXPECT_EQ(file.Lines, lines);
+}
+
+TEST_F(CameraFileTest, MissingOrUnreadableFilesGiveNoLines) {
+    EXPECT_TRUE(ReadCameraFile(testing::TempDir() + "no-such-orvek.cam").Lines.empty());
+    EXPECT_TRUE(ReadCameraFile(testing::TempDir()).Lines.empty()); // a folder
+    EXPECT_TRUE(ReadCameraFile(Write("")).Lines.empty());
+    const TCameraFile binary = ReadCameraFile(Write(std::string("\0\xff:::\x01\n", 7)));
+    ASSERT_EQ(binary.Names.size(), 1u);
+    EXPECT_EQ(binary.Names[0], std::string("\0\xff", 2));
+}
+
+} // namespace
+} // namespace orvek
