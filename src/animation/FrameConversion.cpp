@@ -2,6 +2,9 @@
 
 #include "DIB16bit.h"
 
+#include <array>
+#include <memory>
+
 namespace orvek {
 
 std::uint32_t ToRgb32(std::uint16_t pixel) {
@@ -9,7 +12,21 @@ std::uint32_t ToRgb32(std::uint16_t pixel) {
     return 0xFF000000u | (r << 3 | r >> 2) << 16 | (g << 3 | g >> 2) << 8 | (b << 3 | b >> 2);
 }
 
+namespace {
+// Every 16-bit value's 32-bit pixel: one load per pixel instead of the shifts and masks.
+const std::array<std::uint32_t, 65536>& ConversionTable() {
+    static const auto table = [] {
+        auto t = std::make_unique<std::array<std::uint32_t, 65536>>();
+        for (std::uint32_t p = 0; p < 65536; ++p)
+            (*t)[p] = ToRgb32(static_cast<std::uint16_t>(p));
+        return t;
+    }();
+    return *table;
+}
+} // namespace
+
 void ConvertToRgb32(const TDIB16bit& frame, std::uint32_t* target, int targetStride) {
+    const std::uint32_t* table = ConversionTable().data();
     const int width = frame.Width();
     const int height = frame.Height();
     auto* bytes = reinterpret_cast<unsigned char*>(target);
@@ -17,7 +34,7 @@ void ConvertToRgb32(const TDIB16bit& frame, std::uint32_t* target, int targetStr
         const std::uint16_t* from = frame.Row(height - 1 - row);
         auto* to = reinterpret_cast<std::uint32_t*>(bytes + static_cast<std::ptrdiff_t>(row) * targetStride);
         for (int column = 0; column < width; ++column)
-            to[column] = ToRgb32(from[column]);
+            to[column] = table[from[column]];
     }
 }
 
