@@ -3,6 +3,9 @@
 
 #include "GuiFixture.h"
 
+#include "ElementForm.h"
+#include "ViewCommands.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -242,6 +245,9 @@ TEST_P(ClosingTest, EndsTheRunAtTheClockAndThenTheProgram) {
     EXPECT_FALSE(form->RunInProgress());
     EXPECT_EQ(GetRunState(), rsEnded);
     EXPECT_EQ(Now(), closedAt);
+    if (ElementForm()) {
+        EXPECT_FALSE(ElementForm()->isVisible()); // the other windows close with it
+    }
 }
 
 const CloseCase closeCases[] = {
@@ -277,7 +283,9 @@ const CloseCase closeCases[] = {
               "interrupt", [&t] { t.Item("InterruptItem")->trigger(); },
               [] { return ActivationCount() >= 3; })
              .Rounds(10)
-             .Then("close while interrupted", [&t, &at] {
+             .Then("close while interrupted, with the element view open", [&t, &at] {
+                 ShowElements();
+                 EXPECT_TRUE(ElementForm()->isVisible());
                  at = Now();
                  EXPECT_TRUE(t.form->close()); // accepted; the run resumes to its end
                  EXPECT_FALSE(t.form->isVisible());
@@ -309,6 +317,17 @@ const CloseCase closeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(AtEveryMoment, ClosingTest, ::testing::ValuesIn(closeCases),
                          [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+
+TEST_F(RunCommandsTest, QuitBeforeStartEndsTheLaterRunAtOnceAtTimeZero) {
+    form->show();
+    Ticker("Ticker", 1.0);
+    Item("QuitItem")->trigger();
+    EXPECT_EQ(GetStopTime(), 0.0);
+    driver.StartAndRun(*form);
+    EXPECT_EQ(GetRunState(), rsEnded);
+    EXPECT_EQ(Now(), 0.0);
+    EXPECT_EQ(ActivationCount(), 0u);
+}
 
 TEST_F(RunCommandsTest, ClosingBeforeStartEndsTheProgramWithoutARun) {
     form->show();
