@@ -1,0 +1,99 @@
+#pragma once
+// The animation window: the 3D view of the scene with the simulation time written over it,
+// the speed slider that sets the least clock step between two frames, the arrow keys that
+// move and turn the camera, and the button that opens the camera-position window.
+//
+// The main window owns it (create it at the first switch to "Animation: On", then only show
+// and hide it), routes the per-event refresh to RefreshFromRun and gives it its Interrupt
+// and Resume commands with SetRunCommands.
+
+#include "Polygon.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+class QEventLoop;
+class QPainter;
+class QSlider;
+class QToolButton;
+
+namespace orvek {
+
+class TAnimationScene;
+class TCameraForm;
+class TGMPView;
+
+class TOrvekAnimationForm : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int CameraFrameMilliseconds = 16; // frames of a held camera key
+
+    explicit TOrvekAnimationForm(TAnimationScene& scene, QWidget* parent = nullptr);
+    explicit TOrvekAnimationForm(QWidget* parent = nullptr); // the program's scene
+    ~TOrvekAnimationForm() override;
+
+    // The per-event refresh: when the window is visible, takes the focus, shows `clockText`
+    // and draws a frame; false when it is hidden.
+    bool RefreshFromRun(const std::string& clockText);
+    void SetRunCommands(std::function<void()> interrupt, std::function<void()> resume);
+
+    void Refresh(); // one frame of the scene
+    void GoShowData(QPainter& canvas);
+    void CheckPosition(int position);
+    void CheckCameraMovement(int key, Qt::KeyboardModifiers modifiers);
+    void CheckCameraMovementEnd();
+    void OpenCameraForm();
+    void ResumeFromCamera();
+
+    void SetCameraPosition(float x, float y, float z);
+    TPoint3D GetCameraPosition() const;
+    void SetCameraAngles(float a1, float a2, float a3); // degrees
+    TPoint3D GetCameraAngles() const;                   // degrees
+
+    void SetAnimationText(const std::string& text) { animationText_ = text; }
+    const std::string& AnimationText() const { return animationText_; }
+
+    TGMPView* GMPArea() const { return gmpArea_; }
+    QSlider* TrackBar() const { return trackBar_; }
+    QToolButton* CameraButton() const { return cameraButton_; }
+    TCameraForm* LastCameraForm() const { return lastCameraForm_; }
+    bool KeyHeld() const { return keyHeld_; }
+    bool RefreshAll() const { return refreshAll_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void GoCreateAnimationForm();
+    void CreateControls();
+    bool KeyDown(QKeyEvent* event); // true when the key moves the camera
+    void KeyUp(QKeyEvent* event);
+    void RunCameraMovement();
+    void WaitForNextCameraFrame();
+
+    TAnimationScene& scene_;
+    TGMPView* gmpArea_ = nullptr;
+    QSlider* trackBar_ = nullptr;
+    QToolButton* cameraButton_ = nullptr;
+    TCameraForm* lastCameraForm_ = nullptr;
+    std::function<void()> interrupt_;
+    std::function<void()> resume_;
+    std::string animationText_;
+    bool refreshAll_ = true;
+    bool keyHeld_ = false;
+    bool moving_ = false; // the movement loop runs
+    int movingKey_ = 0;
+    Qt::KeyboardModifiers movingModifiers_;
+    QEventLoop* frameWait_ = nullptr; // the wait between two camera frames
+};
+
+} // namespace orvek

@@ -1,0 +1,291 @@
+// The animation window driven like a user: the speed slider, the camera keys with Shift,
+// Ctrl and Alt, the per-event refresh with the clock text, the view widget's size rule and
+// background picture, and a screenshot of the window with the test scene.
+#include "AnimationScene.h"
+#include "DemoScene.h"
+#include "EventCallback.h"
+#include "GMP.h"
+#include "GMPView.h"
+#include "OrvekAnimationForm.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+namespace orvek {
+namespace {
+
+class AnimationWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Callback() = CallbackSettings();
+        form = std::make_unique<TOrvekAnimationForm>(scene);
+    }
+    void ShowActive() {
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+    // Presses `key` and releases it after `frames` camera frames; returns when the movement ends.
+    void HoldKey(Qt::Key key, Qt::KeyboardModifiers modifiers, int frames) {
+        int seen = 0;
+        const auto connection = QObject::connect(form->GMPArea(), &TGMPView::Flipped, [&] {
+            ++seen;
+            sliderEnabledWhileMoving = form->TrackBar()->isEnabled();
+            if (seen == frames)
+                QCoreApplication::postEvent(form->TrackBar(),
+                                            new QKeyEvent(QEvent::KeyRelease, key, modifiers));
+        });
+        QTest::keyPress(form->windowHandle(), key, modifiers);
+        QObject::disconnect(connection);
+        framesSeen = seen;
+    }
+    // White pixels (the clock text) in the frame's top left corner.
+    int WhiteInCorner() const {
+        const QImage& screen = form->GMPArea()->Screen();
+        int white = 0;
+        for (int y = 10; y < 35; ++y)
+            for (int x = 10; x < 120; ++x)
+                white += screen.pixel(x, y) == qRgb(255, 255, 255);
+        return white;
+    }
+
+    TAnimationScene scene;
+    std::unique_ptr<TOrvekAnimationForm> form;
+    bool sliderEnabledWhileMoving = true;
+    int framesSeen = 0;
+};
+
+TEST_F(AnimationWindowTest, StartsAsTheWindowDefinitionSays) {
+    EXPECT_EQ(form->windowTitle(), "Orvek Animation");
+    EXPECT_EQ(form->size(), QSize(812, 574));
+    EXPECT_FALSE(form->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_EQ(form->TrackBar()->value(), 10);
+    EXPECT_EQ(form->GMPArea()->geometry(), QRect(-1, 49, 803, 480));
+    EXPECT_TRUE(form->RefreshAll());
+    form->show(); // a hidden widget is resized when it is first shown; the first showing draws a frame
+    EXPECT_FALSE(form->RefreshAll());
+    const TGMP& view = form->GMPArea()->Renderer();
+    EXPECT_EQ(view.Width(), 803);
+    EXPECT_EQ(view.Height(), 480);
+    EXPECT_EQ(view.RenderMode, rmWireframe);
+    EXPECT_TRUE(view.EnableBackgroundBitmap());
+    EXPECT_EQ(view.BackColor(), 0u);
+    EXPECT_FLOAT_EQ(view.CameraPosition.Z, 10.0f);
+    EXPECT_FLOAT_EQ(view.CameraPosition.Y, 1.0f);
+    EXPECT_FLOAT_EQ(view.CameraPositionCopy.Z, 0.0f); // until the camera is first moved
+    EXPECT_FLOAT_EQ(view.LightDirection().Y,
+                    static_cast<float>(2.0 / std::sqrt(100.0 * 100 + 4 + 100.0 * 100)));
+    EXPECT_EQ(form->CameraButton()->toolTip(), "CameraPosition");
+    EXPECT_TRUE(form->AnimationText().empty());
+}
+
+TEST_F(AnimationWindowTest, SliderSetsTheIntervalOnlyWhenMoved) {
+    EXPECT_EQ(Callback().AnimationInterval, 0.0); // the slider shows 10, the interval stays 0
+    struct Case {
+        int position;
+        double interval;
+    };
+    for (const Case& c : {Case{11, 0.14}, Case{20, 0.5}, Case{30, 1.0}, Case{31, 1.25}, Case{70, 11.0},
+                          Case{71, 43.0}, Case{100, 1000.0}, Case{0, 0.0}, Case{10, 0.1}}) {
+        form->TrackBar()->setValue(c.position);
+        EXPECT_DOUBLE_EQ(Callback().AnimationInterval, c.interval) << "position " << c.position;
+    }
+    form->TrackBar()->setFocus();
+    QTest::keyClick(form->TrackBar(), Qt::Key_End); // moved by the keyboard
+    EXPECT_DOUBLE_EQ(Callback().AnimationInterval, 1000.0);
+}
+
+struct KeyCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int frames;
+    TPoint3D position; // from (0, 1, 10)
+    TPoint3D angles;   // degrees, from 0
+};
+
+class CameraKeyWindowTest : public AnimationWindowTest, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(CameraKeyWindowTest, ArrowKeysMoveTheCameraOneStepPerFrameUntilReleased) {
+    const KeyCase& c = GetParam();
+    ShowActive();
+    form->TrackBar()->setFocus(); // the window sees the keys before its slider does
+    HoldKey(c.key, c.modifiers, c.frames);
+    EXPECT_EQ(framesSeen, c.frames);
+    EXPECT_FALSE(sliderEnabledWhileMoving);
+    EXPECT_TRUE(form->TrackBar()->isEnabled());
+    EXPECT_FALSE(form->KeyHeld());
+    EXPECT_EQ(form->TrackBar()->value(), 10);
+    const TPoint3D position = form->GetCameraPosition();
+    EXPECT_NEAR(position.X, c.position.X, 1e-5);
+    EXPECT_NEAR(position.Y, c.position.Y, 1e-5);
+    EXPECT_NEAR(position.Z, c.position.Z, 1e-5);
+    const TPoint3D angles = form->GetCameraAngles();
+    EXPECT_NEAR(angles.X, c.angles.X, 1e-4);
+    EXPECT_NEAR(angles.Y, c.angles.Y, 1e-4);
+    EXPECT_EQ(angles.Z, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, CameraKeyWindowTest,
+    testing::Values(
+        KeyCase{"ShiftLeft", Qt::Key_Left, Qt::ShiftModifier, 1, {-2.0f, 1, 10}, {}},
+        KeyCase{"ShiftLeftThreeFrames", Qt::Key_Left, Qt::ShiftModifier, 3, {-6.0f, 1, 10}, {}},
+        KeyCase{"UpGoesForward", Qt::Key_Up, Qt::NoModifier, 2, {0, 1, 9.6f}, {}},
+        KeyCase{"CtrlDown", Qt::Key_Down, Qt::ControlModifier, 1, {0, 0.8f, 10}, {}},
+        KeyCase{"CtrlRightDoesNothing", Qt::Key_Right, Qt::ControlModifier, 2, {0, 1, 10}, {}},
+        KeyCase{"AltUpTurns", Qt::Key_Up, Qt::AltModifier, 1, {0, 1, 10}, {-0.2f, 0, 0}},
+        KeyCase{"AltLeftTwoFrames", Qt::Key_Left, Qt::AltModifier, 2, {0, 1, 10}, {0, 0.4f, 0}},
+        KeyCase{"ShiftAltRight",
+                Qt::Key_Right,
+                Qt::ShiftModifier | Qt::AltModifier,
+                1,
+                {0, 1, 10},
+                {0, -2.0f, 0}},
+        KeyCase{"CtrlAltUpRises", Qt::Key_Up, Qt::ControlModifier | Qt::AltModifier, 1, {0, 1.2f, 10}, {}}),
+    [](const testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+
+TEST_F(AnimationWindowTest, MovingTheCameraMovesItsCopyAndRedrawsEverything) {
+    ShowActive();
+    form->Refresh();
+    EXPECT_FALSE(form->RefreshAll());
+    form->SetCameraPosition(1.0f, 2.0f, 3.0f);
+    EXPECT_TRUE(form->RefreshAll());
+    EXPECT_FLOAT_EQ(form->GMPArea()->Renderer().CameraPositionCopy.Y, 2.0f);
+    form->Refresh();
+    form->SetCameraAngles(90.0f, 0.0f, -45.0f);
+    EXPECT_TRUE(form->RefreshAll());
+    EXPECT_FLOAT_EQ(form->GMPArea()->Renderer().CameraAngles.X, static_cast<float>(std::numbers::pi / 2));
+    EXPECT_NEAR(form->GetCameraAngles().Z, -45.0f, 1e-4);
+}
+
+TEST_F(AnimationWindowTest, OtherKeysAreHeldWithoutMovingAndPassToTheControls) {
+    ShowActive();
+    form->TrackBar()->setFocus();
+    QTest::keyPress(form->windowHandle(), Qt::Key_PageUp);
+    EXPECT_TRUE(form->KeyHeld());
+    EXPECT_TRUE(form->TrackBar()->isEnabled());
+    EXPECT_EQ(form->TrackBar()->value(), 20);
+    QTest::keyRelease(form->windowHandle(), Qt::Key_PageUp);
+    EXPECT_FALSE(form->KeyHeld());
+    EXPECT_FLOAT_EQ(form->GetCameraPosition().X, 0.0f);
+}
+
+TEST_F(AnimationWindowTest, LosingTheWindowEndsAHeldMovement) {
+    ShowActive();
+    int frames = 0;
+    QObject::connect(form->GMPArea(), &TGMPView::Flipped, [&] {
+        if (++frames == 2) form->hide();
+    });
+    QTest::keyPress(form->windowHandle(), Qt::Key_Right);
+    EXPECT_EQ(frames, 2);
+    EXPECT_FALSE(form->KeyHeld());
+    EXPECT_NEAR(form->GetCameraPosition().X, 0.4f, 1e-5);
+}
+
+TEST_F(AnimationWindowTest, RunRefreshWritesTheClockOnlyWhenVisible) {
+    EXPECT_FALSE(form->RefreshFromRun("12.50 "));
+    EXPECT_TRUE(form->AnimationText().empty());
+    ShowActive();
+    EXPECT_EQ(WhiteInCorner(), 0);
+    EXPECT_TRUE(form->RefreshFromRun("12.50 "));
+    EXPECT_EQ(form->AnimationText(), "12.50 ");
+    EXPECT_GT(WhiteInCorner(), 20);
+    EXPECT_TRUE(form->hasFocus());
+}
+
+TEST_F(AnimationWindowTest, SceneEntriesAreDrawnUnderTheClock) {
+    TDemoScene demo;
+    TMovingObject& object = scene.AddMoving();
+    TScenePart& cube = object.AddPart(RGBColour(230, 140, 30), rmSolid);
+    for (int i = 0; i < demo.Cube.Count(); ++i) {
+        const auto& v = demo.Cube.Model(i).Vertices;
+        cube.Set.AddQuad(v[0], v[1], v[2], v[3], demo.Cube.Model(i).Colour);
+    }
+    object.MoveTo(TPoint3D{0.0f, 1.0f, 0.0f});
+    ShowActive();
+    const QImage& screen = form->GMPArea()->Screen();
+    // The cube straight ahead of the camera at (0, 1, 10), in its colour reduced to 5 bits.
+    EXPECT_EQ(screen.pixel(401, 240), qRgb(231, 140, 33));
+    EXPECT_EQ(screen.pixel(5, 5), qRgb(0, 0, 0));
+}
+
+TEST(GMPView, HeightIsHeldTo768) {
+    TGMPView view;
+    view.show();
+    view.resize(500, 900);
+    EXPECT_EQ(view.height(), 768);
+    EXPECT_EQ(view.Renderer().Height(), 768);
+    EXPECT_EQ(view.Screen().size(), QSize(500, 768));
+}
+
+TEST(GMPView, BlackPartsOfTheBackgroundPictureLetTheBackColourThrough) {
+    TGMPView view;
+    QImage picture(2, 1, QImage::Format_RGB32);
+    picture.setPixel(0, 0, qRgb(248, 0, 0)); // left half red
+    picture.setPixel(1, 0, qRgb(0, 0, 0));   // right half black
+    view.SetBackgroundBitmap(picture);
+    TGMP& gmp = view.Renderer();
+    gmp.SetBackColor(RGBColour(0, 0, 255));
+    view.show();
+    view.resize(40, 20); // repaints: the picture goes to the background buffer, the plain colour is shown
+    EXPECT_EQ(view.Screen().pixel(5, 5), qRgb(0, 0, 255));
+    gmp.SetEnableBackgroundBitmap(true);
+    gmp.BeginFrame();
+    gmp.Flip();
+    EXPECT_EQ(view.Screen().pixel(5, 5), qRgb(255, 0, 0)); // 248 keeps 31 of 31 in five bits
+    EXPECT_EQ(view.Screen().pixel(19, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(view.Screen().pixel(20, 0), qRgb(0, 0, 255));
+    EXPECT_EQ(view.Screen().pixel(35, 15), qRgb(0, 0, 255));
+}
+
+TEST(GMPView, BeforeFlipPaintsInTopDownCoordinates) {
+    TGMPView view;
+    view.show();
+    view.resize(30, 20);
+    view.BeforeFlip = [](QPainter& canvas) { canvas.fillRect(QRect(0, 0, 10, 5), Qt::white); };
+    view.Renderer().BeginFrame();
+    view.Renderer().Flip();
+    EXPECT_EQ(view.Screen().pixel(2, 2), qRgb(255, 255, 255));
+    EXPECT_EQ(view.Screen().pixel(2, 17), qRgb(0, 0, 0));
+    EXPECT_EQ(view.Renderer().Frame().GetPixel(2, 19), 32767); // the top row is the frame's last
+}
+
+TEST_F(AnimationWindowTest, Screenshot) {
+    TDemoScene demo;
+    TMovingObject& object = scene.AddMoving();
+    TScenePart& cube = object.AddPart(RGBColour(230, 140, 30), rmSolidShade);
+    for (int i = 0; i < demo.Cube.Count(); ++i) {
+        const auto& v = demo.Cube.Model(i).Vertices;
+        cube.Set.AddQuad(v[0], v[1], v[2], v[3], demo.Cube.Model(i).Colour);
+    }
+    TAttachedObject& attached = object.Attach(TPoint3D{3.5f, 0.2f, 0.5f});
+    TScenePart& triangle = attached.AddPart(RGBColour(80, 200, 255), rmWireframe);
+    const auto& t = demo.Triangle.Model(0).Vertices;
+    triangle.Set.AddTriangle(t[0], t[1], t[2], demo.Triangle.Model(0).Colour);
+    object.MoveTo(TPoint3D{-1.6f, 1.0f, 0.0f});
+    ShowActive();
+    form->SetCameraAngles(-4.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(form->RefreshFromRun("1234.56 "));
+    const QImage shot = form->grab().toImage();
+    ASSERT_EQ(shot.size(), QSize(812, 574));
+    // The view shows its frame 1:1.
+    const QImage& screen = form->GMPArea()->Screen();
+    const QPoint at = form->GMPArea()->mapTo(form.get(), QPoint(0, 0));
+    for (int y = 0; y < 480; y += 7)
+        for (int x = 1; x < 803 && at.x() + x < 812; x += 7)
+            ASSERT_EQ(shot.pixel(at.x() + x, at.y() + y), screen.pixel(x, y)) << x << "," << y;
+    EXPECT_TRUE(shot.save("animation-window.png"));
+}
+
+} // namespace
+} // namespace orvek
