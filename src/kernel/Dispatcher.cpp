@@ -31,8 +31,10 @@ private:
 
 namespace {
 
+// A run with a server address asks the server before every event, while the link is open.
 bool Coupled() {
-    return !kernel->status.ServerAddress.empty() && InstalledServerLink() != nullptr;
+    const ServerLink* link = InstalledServerLink();
+    return !kernel->status.ServerAddress.empty() && link != nullptr && !link->Closed();
 }
 
 // A stack allocator that also tells the element which stack its process runs on.
