@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -111,6 +113,7 @@ struct KeyCase {
     int frames;
     TPoint3D position; // from (0, 1, 10)
     TPoint3D angles;   // degrees, from 0
+    friend void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class CameraKeyWindowTest : public AnimationWindowTest, public testing::WithParamInterface<KeyCase> {};

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <vector>
 
@@ -67,6 +69,7 @@ struct SpanCase {
     float z1, z2;
     bool fill;
     std::vector<int> drawn;
+    friend void PrintTo(const SpanCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class DrawSpanTest : public testing::TestWithParam<SpanCase> {};

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <numbers>
 #include <vector>
 
@@ -108,6 +110,7 @@ struct LightCase {
     TColour colour;
     TColour lit;
     int shade;
+    friend void PrintTo(const LightCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class LightTest : public ViewTest, public testing::WithParamInterface<LightCase> {};

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +118,7 @@ struct KeyCase {
     TPoint3D position; // from (0, 1, 10)
     TPoint3D angles;   // from (0, 0, 0)
     bool anglesSet;
+    friend void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class CameraKeyTest : public testing::TestWithParam<KeyCase> {};
