@@ -133,7 +133,7 @@ void TOrvekAnimationForm::SetRunCommands(std::function<void()> interrupt, std::f
 
 bool TOrvekAnimationForm::RefreshFromRun(const std::string& clockText) {
     if (!isVisible()) return false;
-    activateWindow();
+    if (!isActiveWindow()) activateWindow();
     setFocus();
     animationText_ = clockText;
     Refresh();

@@ -147,6 +147,18 @@ TEST_F(ViewTest, OutlineModeLeavesColoursUnlit) {
     EXPECT_EQ(view.Frame().GetPixel(view.CentreX(), view.CentreY()), ToPixelColour(Back));
 }
 
+TEST_F(ViewTest, CanvasModeDrawsWholeLinesCountingRowsFromTheTop) {
+    view.CanvasMode = true;
+    TPolygonSet set = Triangle(-1.0f);
+    Render(set, rmWireframe);
+    // The bottom edge lies 130.8 rows from the top (row 68 from the bottom), from column 69 to 131.
+    for (int x = 69; x < 131; ++x)
+        EXPECT_EQ(view.Frame().GetPixel(x, 68), set.PixelColour) << "column " << x;
+    EXPECT_EQ(view.Frame().GetPixel(100, 69), ToPixelColour(Back));
+    EXPECT_EQ(view.Frame().GetPixel(100, 100), ToPixelColour(Back));
+    EXPECT_EQ(view.Frame().Depth(100, 68), TDIB16bit::ClearedDepth); // lines know no depth
+}
+
 TEST_F(ViewTest, SolidModeDrawsInTheSetsColour) {
     TPolygonSet set = Triangle(-1.0f);
     Render(set, rmSolid);
