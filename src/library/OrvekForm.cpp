@@ -1,5 +1,7 @@
 #include "OrvekForm.h"
 
+#include "OrvekAnimationForm.h"
+
 #include "StatusPanels.h"
 
 #include "Dispatcher.h"
@@ -443,8 +445,16 @@ void TOrvekForm::ShowInterrupted(bool breakTimeCleared) {
     if (breakTimeCleared) SetHeaderText(1, QStringLiteral("Break: "));
 }
 
-bool TOrvekForm::RefreshAnimation(const std::string&) {
-    return false;
+bool TOrvekForm::RefreshAnimation(const std::string& clockText) {
+    return animationForm_ && animationForm_->RefreshFromRun(clockText);
+}
+
+void TOrvekForm::ShowAnimation(bool on) {
+    if (on && !animationForm_) {
+        animationForm_ = new TOrvekAnimationForm(this);
+        animationForm_->SetRunCommands([this] { GoInterruptSimulation(); }, [this] { GoResumeSimulation(); });
+    }
+    if (animationForm_) animationForm_->setVisible(on);
 }
 
 } // namespace orvek

@@ -21,6 +21,7 @@ class QToolButton;
 
 namespace orvek {
 
+class TOrvekAnimationForm;
 class TStatusPanels;
 
 class TOrvekForm : public QMainWindow, public RunWindow {
@@ -71,6 +72,10 @@ public:
     void ShowInterrupted(bool breakTimeCleared) override;
     bool RefreshAnimation(const std::string& clockText) override;
 
+    // Shows or hides the animation window ("Animation: On"/"Off"); made on first showing.
+    void ShowAnimation(bool on);
+    TOrvekAnimationForm* AnimationForm() const { return animationForm_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -105,6 +110,7 @@ private:
     QPlainTextEdit* traceMemo_ = nullptr;
     QWidget* splitter_ = nullptr;
     TStatusPanels* statusBar_ = nullptr;
+    TOrvekAnimationForm* animationForm_ = nullptr; // a window of its own, deleted with this one
 
     bool stepOn_ = false;
     bool closeRequested_ = false;

@@ -7,7 +7,7 @@ add_library(orvek_gui STATIC
     StatusPanels.cpp
 )
 target_include_directories(orvek_gui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(orvek_gui PUBLIC orvek_library Qt6::Widgets)
+target_link_libraries(orvek_gui PUBLIC orvek_library orvek_animation_gui Qt6::Widgets)
 orvek_target_warnings(orvek_gui)
 
 # The program around a model: application, library, views, message loop.

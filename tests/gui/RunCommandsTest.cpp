@@ -4,6 +4,7 @@
 #include "GuiFixture.h"
 
 #include "ElementForm.h"
+#include "OrvekAnimationForm.h"
 #include "ViewCommands.h"
 
 #include <QApplication>
@@ -343,6 +344,27 @@ TEST_F(RunCommandsTest, ClosingBeforeStartEndsTheProgramWithoutARun) {
     form->GoStartSimulation();
     EXPECT_EQ(ActivationCount(), 0u);
     EXPECT_EQ(GetRunState(), rsIdle);
+}
+
+} // namespace
+} // namespace orvek::testing
+
+namespace orvek::testing {
+namespace {
+
+TEST_F(RunCommandsTest, AnimationWindowShowsTheClockOfTheRunWhileItIsShown) {
+    form->show();
+    form->ShowAnimation(true);
+    ASSERT_NE(form->AnimationForm(), nullptr);
+    EXPECT_TRUE(form->AnimationForm()->isVisible());
+    Ticker("Ticker", 1.5, 4);
+    driver.StartAndRun(*form);
+    // Refreshed at every running event: the last one at 6.00 (four holds of 1.5).
+    EXPECT_EQ(form->AnimationForm()->AnimationText(), "6.00 ");
+
+    form->ShowAnimation(false);
+    EXPECT_FALSE(form->AnimationForm()->isVisible());
+    EXPECT_FALSE(form->RefreshAnimation("7.00 ")); // hidden: nothing to refresh
 }
 
 } // namespace
