@@ -12,9 +12,7 @@ repetitions="${1:-5}"
 activations="${2:-10000000}"
 counts="${PROCESS_COUNTS:-10 1000 100000 1000000}"
 
-# g++ 12 reports a false -Wrestrict in std::string concatenation at -O3 (GCC bug 105651).
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVEK_CORE_ONLY=ON \
-    -DCMAKE_CXX_FLAGS=-Wno-restrict >/dev/null
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVEK_CORE_ONLY=ON >/dev/null
 ninja -C "$build" -j2 orvek-hold-bench systemc-hold-bench >/dev/null
 
 orvek="$build/bench/hold/orvek-hold-bench"

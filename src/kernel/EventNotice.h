@@ -15,12 +15,12 @@ struct EventNotice {
     Kind NoticeKind = OnTime;
     SavedStack Stack; // empty: the process starts from the beginning of Process
 
-    // State list: circular through its sentinel. Time list: position in the heap.
+    // State list: circular through its sentinel.
     EventNotice* Next = nullptr;
     EventNotice* Prev = nullptr;
-    std::size_t HeapIndex = 0;
     std::uint64_t Serial = 0; // tells a reused notice from the one it was
-    bool Linked = false;
+    bool Linked = false;      // in its list (a removed time notice may still sit in the heap)
+    bool InHeap = false;      // its entry is still in the heap: it goes back to the pool when popped
 };
 
 } // namespace orvek

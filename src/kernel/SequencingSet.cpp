@@ -39,6 +39,10 @@ void SequencingSet::Release(EventNotice* notice) {
     notice->Linked = false;
     notice->Element = nullptr;
     notice->Stack = SavedStack(); // a process still held here is discarded
+    if (!notice->InHeap) Recycle(notice);
+}
+
+void SequencingSet::Recycle(EventNotice* notice) {
     free_.push_back(notice);
 }
 
@@ -47,6 +51,7 @@ void SequencingSet::ScheduleOnTime(OrvekProcessElement* element, double time, do
     EventNotice* notice = Allocate(element, time, EventNotice::OnTime, std::move(stack));
     element->Status = esScheduledOnTime;
     element->EventTime = time;
+    notice->InHeap = true;
     HeapPush({time < clock ? clock : time, ++insertions_, notice});
 }
 
@@ -79,7 +84,9 @@ void SequencingSet::Unlink(EventNotice* notice) {
         notice->Prev->Next = notice->Next;
         notice->Next->Prev = notice->Prev;
     } else {
-        HeapRemove(notice->HeapIndex);
+        // Left in the heap, marked: dropped when it reaches the top, or replaced by the next
+        // insertion when it is the top (the activated notice, usually).
+        ++removedInHeap_;
     }
     notice->Linked = false;
     notice->Element->notice_ = nullptr;
@@ -107,25 +114,18 @@ EventNotice* SequencingSet::SelectNext(double clock) {
     return chosen;
 }
 
-void SequencingSet::ShiftTimes(double offset) {
-    for (HeapEntry& entry : heap_) {
-        if (entry.notice->Time >= Never) continue;
-        entry.notice->Time += offset;
-        entry.notice->Element->EventTime = entry.notice->Time;
-        entry.key += offset;
-    }
-    // The order among the shifted notices stays; notices at never stay last. Rebuild to be safe.
-    for (std::size_t i = heap_.size() / 2; i-- > 0;)
-        SiftDown(i);
-}
-
 void SequencingSet::Clear() {
     while (!heap_.empty()) {
         EventNotice* notice = heap_.back().notice;
         heap_.pop_back();
-        notice->Linked = false;
-        notice->Element->notice_ = nullptr;
-        Release(notice);
+        if (notice->Linked) {
+            notice->InHeap = false;
+            notice->Linked = false;
+            notice->Element->notice_ = nullptr;
+            Release(notice);
+        } else {
+            LeaveHeap(notice);
+        }
     }
     while (stateSentinel_.Next != &stateSentinel_) {
         EventNotice* notice = stateSentinel_.Next;
@@ -137,45 +137,76 @@ void SequencingSet::Clear() {
 }
 
 void SequencingSet::HeapPush(const HeapEntry& entry) {
+    if (!heap_.empty() && !heap_.front().notice->Linked) {
+        // A process that holds right after its activation: its new notice takes the place
+        // of the old one at the top, and one sift does the work of a removal and an insertion.
+        LeaveHeap(heap_.front().notice);
+        heap_.front() = entry;
+        SiftDown(0);
+        return;
+    }
+    if (removedInHeap_ > 1024 && removedInHeap_ > heap_.size() / 2) DropRemovedEntries();
     heap_.push_back(entry);
-    entry.notice->HeapIndex = heap_.size() - 1;
     SiftUp(heap_.size() - 1);
 }
 
-void SequencingSet::HeapRemove(std::size_t index) {
-    const HeapEntry last = heap_.back();
+void SequencingSet::PopTop() {
+    EventNotice* top = heap_.front().notice;
+    heap_.front() = heap_.back();
     heap_.pop_back();
-    if (index == heap_.size()) return;
-    Place(index, last);
-    if (index > 0 && last < heap_[(index - 1) / 2])
-        SiftUp(index);
-    else
-        SiftDown(index);
+    if (!heap_.empty()) SiftDown(0);
+    LeaveHeap(top);
+}
+
+// A notice's entry leaves the heap. One taken out while it waited there goes back to the
+// pool now if it has been released already, or when it is released.
+void SequencingSet::LeaveHeap(EventNotice* notice) {
+    notice->InHeap = false;
+    if (notice->Linked) return;
+    --removedInHeap_;
+    if (notice->Element == nullptr) Recycle(notice);
+}
+
+// Many notices taken out and still waiting in the heap: rebuild it without them.
+void SequencingSet::DropRemovedEntries() {
+    std::size_t kept = 0;
+    for (const HeapEntry& entry : heap_) {
+        if (entry.notice->Linked)
+            heap_[kept++] = entry;
+        else
+            LeaveHeap(entry.notice);
+    }
+    heap_.resize(kept);
+    for (std::size_t i = heap_.size() / Arity + 1; i-- > 0;)
+        if (i < heap_.size()) SiftDown(i);
 }
 
 void SequencingSet::SiftUp(std::size_t index) {
     const HeapEntry entry = heap_[index];
     while (index > 0) {
-        const std::size_t parent = (index - 1) / 2;
+        const std::size_t parent = (index - 1) / Arity;
         if (!(entry < heap_[parent])) break;
-        Place(index, heap_[parent]);
+        heap_[index] = heap_[parent];
         index = parent;
     }
-    Place(index, entry);
+    heap_[index] = entry;
 }
 
 void SequencingSet::SiftDown(std::size_t index) {
     const HeapEntry entry = heap_[index];
     const std::size_t size = heap_.size();
     for (;;) {
-        std::size_t child = 2 * index + 1;
-        if (child >= size) break;
-        if (child + 1 < size && heap_[child + 1] < heap_[child]) ++child;
+        const std::size_t first = Arity * index + 1;
+        if (first >= size) break;
+        const std::size_t last = first + Arity < size ? first + Arity : size;
+        std::size_t child = first;
+        for (std::size_t c = first + 1; c < last; ++c)
+            if (heap_[c] < heap_[child]) child = c;
         if (!(heap_[child] < entry)) break;
-        Place(index, heap_[child]);
+        heap_[index] = heap_[child];
         index = child;
     }
-    Place(index, entry);
+    heap_[index] = entry;
 }
 
 } // namespace orvek

@@ -2,11 +2,13 @@
 // The sequencing set: the time list (by time, first in first out among equal times) and the
 // state list (in order of next examination), with the dispatcher's choice of the next notice.
 //
-// The time list is a binary heap keyed by (time, insertion number), so insertion and removal
-// cost O(log n) and an element finds its notice in O(1) through its own pointer. The order
-// is the one of a sorted linear list that inserts after all notices of equal time. A time
-// below the clock (a negative hold) is ordered as if it were at the clock: after the notices
-// already waiting at the current time, before every later one.
+// The time list is a 4-ary heap keyed by (time, insertion number): insertion and taking the
+// first notice cost O(log n), and an element finds its notice in O(1) through its own
+// pointer. A notice taken out elsewhere (interrupt, stop) is only marked; its heap entry is
+// dropped when it comes to the top, or when such entries fill half the heap. The order is
+// the one of a sorted linear list that inserts after all notices of equal time. A time
+// below the clock (a negative hold) is ordered as if it were at the clock: after the
+// notices already waiting at the current time, before every later one.
 
 #include "EventNotice.h"
 
@@ -36,16 +38,17 @@ public:
     // The dispatcher's choice: the state notices one pass at a time, then one time notice.
     EventNotice* SelectNext(double clock);
 
-    EventNotice* FirstTimeNotice() { return heap_.empty() ? &timeSentinel_ : heap_.front().notice; }
+    EventNotice* FirstTimeNotice() {
+        while (!heap_.empty() && !heap_.front().notice->Linked)
+            PopTop();
+        return heap_.empty() ? &timeSentinel_ : heap_.front().notice;
+    }
     bool Scanning() const { return scanning_; }
     bool IsTimeSentinel(const EventNotice* notice) const { return notice == &timeSentinel_; }
     bool StillChosen(const EventNotice* notice, std::uint64_t serial) const {
         return notice == &timeSentinel_ || (notice->Linked && notice->Serial == serial);
     }
-    bool Empty() const { return heap_.empty() && stateSentinel_.Next == &stateSentinel_; }
 
-    // Moves every time notice before never later by `offset` (the order stays).
-    void ShiftTimes(double offset);
     // Releases every notice (kernel shut-down); their processes are unwound.
     void Clear();
 
@@ -59,19 +62,21 @@ private:
         }
     };
 
+    static constexpr std::size_t Arity = 4;
+
     EventNotice* Allocate(OrvekProcessElement* element, double time, EventNotice::Kind kind,
                           SavedStack&& stack);
+    void Recycle(EventNotice* notice);
+    void LeaveHeap(EventNotice* notice);
     void HeapPush(const HeapEntry& entry);
-    void HeapRemove(std::size_t index);
+    void PopTop();
+    void DropRemovedEntries();
     void SiftUp(std::size_t index);
     void SiftDown(std::size_t index);
-    void Place(std::size_t index, const HeapEntry& entry) {
-        heap_[index] = entry;
-        entry.notice->HeapIndex = index;
-    }
     void LinkBefore(EventNotice* notice, EventNotice* before);
 
     std::vector<HeapEntry> heap_;
+    std::size_t removedInHeap_ = 0;
     std::uint64_t insertions_ = 0;
     EventNotice timeSentinel_;
     EventNotice stateSentinel_;

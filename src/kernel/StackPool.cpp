@@ -74,14 +74,14 @@ void StackPool::Deallocate(boost::context::stack_context& stack) {
 }
 
 bool StackPool::RedZoneIntact(const void* top) const {
-    // Sample one word in every 256 bytes, starting at the top of the zone: a process that
-    // runs past its stack pushes a return address at every frame boundary and writes its
-    // locals, so an overflow leaves something on one of these words. All red zones share
-    // the kernel's zero page, so the samples cost no memory and little cache.
+    // Sample the zone's top word and one word in every kilobyte below it: a process that runs
+    // past its stack pushes a return address at every frame boundary and writes its locals,
+    // so an overflow leaves something on one of these words. All red zones share the
+    // kernel's zero page, so the samples cost no memory.
     const auto* zoneTop = reinterpret_cast<const std::uint64_t*>(static_cast<const char*>(top) - usableSize_);
     const std::size_t words = RoundToPages(redZoneSize) / sizeof(std::uint64_t);
-    std::uint64_t seen = 0;
-    for (std::size_t i = 1; i <= words; i += 32)
+    std::uint64_t seen = zoneTop[-1];
+    for (std::size_t i = 128; i <= words; i += 128)
         seen |= zoneTop[-static_cast<std::ptrdiff_t>(i)];
     return seen == 0;
 }

@@ -4,6 +4,7 @@
 #include "SequencingSet.h"
 #include "KernelFixture.h"
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
@@ -225,6 +226,62 @@ TEST_F(SequencingSetTest, StatusAndEventTimeFollowTheNotice) {
     EXPECT_EQ(set.Unschedule(&a), nullptr); // a second removal leaves the set alone
     set.Clear();
     EXPECT_FALSE(b.Scheduled());
+}
+
+} // namespace
+} // namespace orvek::testing
+
+namespace orvek::testing {
+namespace {
+
+TEST_F(SequencingSetTest, ManyRemovalsKeepTheOrderOfWhatRemains) {
+    // Removed time notices linger in the heap until they reach the top or fill half of it;
+    // neither may change the order of the others.
+    SequencingSet set;
+    std::mt19937 random(7);
+    constexpr int count = 6000;
+    std::vector<std::unique_ptr<OrvekProcessElement>> elements;
+    std::vector<std::pair<double, int>> expected; // (time, element) in insertion order
+    for (int i = 0; i < count; ++i) {
+        elements.push_back(std::make_unique<OrvekProcessElement>(std::to_string(i), 0));
+        const double time = static_cast<double>(random() % 50);
+        set.ScheduleOnTime(elements.back().get(), time, 0, SavedStack());
+        expected.emplace_back(time, i);
+    }
+    std::vector<bool> removed(count, false);
+    for (int k = 0; k < 5000; ++k) {
+        const int i = static_cast<int>(random() % count);
+        if (removed[static_cast<std::size_t>(i)]) continue;
+        removed[static_cast<std::size_t>(i)] = true;
+        set.Release(set.Unschedule(elements[static_cast<std::size_t>(i)].get()));
+    }
+    // New insertions after the removals (these trigger the clean-up of the heap).
+    for (int i = 0; i < count; ++i) {
+        if (!removed[static_cast<std::size_t>(i)] || i % 2) continue;
+        removed[static_cast<std::size_t>(i)] = false;
+        const double time = static_cast<double>(random() % 50);
+        set.ScheduleOnTime(elements[static_cast<std::size_t>(i)].get(), time, 0, SavedStack());
+        expected.emplace_back(time, i);
+    }
+    std::vector<std::pair<double, int>> remaining;
+    std::vector<bool> seen(count, false);
+    for (auto it = expected.rbegin(); it != expected.rend(); ++it) {
+        // The last scheduling of an element counts; earlier ones were removed.
+        if (seen[static_cast<std::size_t>(it->second)]) continue;
+        seen[static_cast<std::size_t>(it->second)] = true;
+        if (!removed[static_cast<std::size_t>(it->second)]) remaining.push_back(*it);
+    }
+    std::reverse(remaining.begin(), remaining.end());
+    std::stable_sort(remaining.begin(), remaining.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    std::vector<std::pair<double, int>> activated;
+    for (EventNotice* n = set.SelectNext(0); !set.IsTimeSentinel(n); n = set.SelectNext(0)) {
+        activated.emplace_back(n->Time, std::stoi(n->Element->Name));
+        set.Unlink(n);
+        set.Release(n);
+    }
+    EXPECT_EQ(activated, remaining);
 }
 
 } // namespace
