@@ -1,21 +1,14 @@
 #include "ElementForm.h"
 
 #include "StringGrid.h"
-#include "ViewFont.h"
 
 #include "ElementRegistries.h"
 #include "OrvekElement.h"
 #include "OrvekQueue.h"
 #include "TextFormat.h"
 
-#include <QVBoxLayout>
-
 namespace orvek {
 namespace {
-
-const char* const Headers[TElementForm::ColumnCount] = {"Name",      "ArrivalTime", "Status",
-                                                        "Eventtime", "Queue",       "QueueTime"};
-const int WidthFactors[TElementForm::ColumnCount] = {20, 10, 20, 10, 20, 10};
 
 QString Text(const std::string& text) {
     return QString::fromStdString(text);
@@ -26,56 +19,20 @@ QString Time(double time) {
 
 } // namespace
 
-TElementForm::TElementForm() {
-    GoCreateElementForm();
-}
+TElementForm::TElementForm()
+    : TTableForm("ElementForm", "Elements", QRect(167, 114, 737, 480), "ElementGrid",
+                 {{"Name", 20},
+                  {"ArrivalTime", 10},
+                  {"Status", 20},
+                  {"Eventtime", 10},
+                  {"Queue", 20},
+                  {"QueueTime", 10}}) {}
 
 TElementForm::~TElementForm() = default;
 
-void TElementForm::GoCreateElementForm() {
-    setObjectName(QStringLiteral("ElementForm"));
-    setWindowTitle(QStringLiteral("Elements"));
-    setFont(ViewFont());
-    setGeometry(167, 114, 737, 480);
-    grid_ = new TStringGrid(this, ColumnCount);
-    grid_->setObjectName(QStringLiteral("ElementGrid"));
-    grid_->setFont(ViewFont());
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(grid_);
-
-    const int size = grid_->font().pointSize();
-    grid_->SetRowCount(2);
-    rowUsed_ = false;
-    for (int column = 0; column < ColumnCount; ++column)
-        grid_->SetColumnWidth(column, WidthFactors[column] * size);
-    WriteHeaders();
-}
-
-void TElementForm::WriteHeaders() {
-    for (int column = 0; column < ColumnCount; ++column)
-        grid_->SetCell(0, column, QString::fromLatin1(Headers[column]));
-}
-
 void TElementForm::ResetGrid() {
-    grid_->BeginFill();
-    for (int row = 1; row < grid_->RowCount(); ++row)
-        for (int column = 0; column < ColumnCount; ++column)
-            grid_->SetCell(row, column, QString());
-    grid_->SetRowCount(2);
-    rowUsed_ = false;
+    TTableForm::ResetGrid();
     queueCellsFree_ = false;
-    WriteHeaders();
-    grid_->EndFill();
-}
-
-int TElementForm::NextRow() {
-    if (!rowUsed_) {
-        rowUsed_ = true;
-        return 1;
-    }
-    grid_->SetRowCount(grid_->RowCount() + 1);
-    return grid_->RowCount() - 1;
 }
 
 void TElementForm::AddElementRow(const std::string& name, const std::string& statusText, double arrivalTime,

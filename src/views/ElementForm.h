@@ -2,7 +2,7 @@
 // The element view: a snapshot of every element with its status, times and queue
 // memberships, filled anew each time it is opened from the main window's status bar.
 
-#include <QWidget>
+#include "TableForm.h"
 
 #include <string>
 
@@ -10,15 +10,14 @@ namespace orvek {
 
 class TStringGrid;
 
-class TElementForm : public QWidget {
+class TElementForm : public TTableForm {
 public:
     static constexpr int ColumnCount = 6;
 
     TElementForm();
     ~TElementForm() override;
 
-    // Empties the table for a new filling: the headers and one empty data row.
-    void ResetGrid();
+    void ResetGrid() override;
     void AddElementRow(const std::string& name, const std::string& statusText, double arrivalTime,
                        double eventTime);
     void AddMembershipRow(const std::string& queueName, double entryTime);
@@ -29,12 +28,6 @@ public:
     TStringGrid& ElementGrid() const { return *grid_; }
 
 private:
-    void GoCreateElementForm();
-    void WriteHeaders();
-    int NextRow();
-
-    TStringGrid* grid_ = nullptr;
-    bool rowUsed_ = false;
     bool queueCellsFree_ = false;
 };
 

@@ -1,20 +1,13 @@
 #include "QueueForm.h"
 
 #include "StringGrid.h"
-#include "ViewFont.h"
 
 #include "ElementRegistries.h"
 #include "OrvekQueue.h"
 #include "TextFormat.h"
 
-#include <QVBoxLayout>
-
 namespace orvek {
 namespace {
-
-const char* const Headers[TQueueForm::ColumnCount] = {"Name",       "Length", "Avg.Lgth", "Max.Lgth",
-                                                      "Tot.Passed", "Direct", "Avg. WT",  "Max. WT"};
-const int WidthFactors[TQueueForm::ColumnCount] = {20, 10, 10, 10, 10, 10, 10, 10};
 
 QString Fixed(double value, int decimals) {
     return QString::fromStdString(FormatFixed(value, decimals));
@@ -22,57 +15,23 @@ QString Fixed(double value, int decimals) {
 
 } // namespace
 
-TQueueForm::TQueueForm() {
-    GoCreateQueueForm();
-}
+TQueueForm::TQueueForm()
+    : TTableForm("QueueForm", "Queues", QRect(247, 107, 740, 480), "QueueGrid",
+                 {{"Name", 20},
+                  {"Length", 10},
+                  {"Avg.Lgth", 10},
+                  {"Max.Lgth", 10},
+                  {"Tot.Passed", 10},
+                  {"Direct", 10},
+                  {"Avg. WT", 10},
+                  {"Max. WT", 10}}) {}
 
 TQueueForm::~TQueueForm() = default;
-
-void TQueueForm::GoCreateQueueForm() {
-    setObjectName(QStringLiteral("QueueForm"));
-    setWindowTitle(QStringLiteral("Queues"));
-    setFont(ViewFont());
-    setGeometry(247, 107, 740, 480);
-    grid_ = new TStringGrid(this, ColumnCount);
-    grid_->setObjectName(QStringLiteral("QueueGrid"));
-    grid_->setFont(ViewFont());
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(grid_);
-
-    const int size = grid_->font().pointSize();
-    grid_->SetRowCount(2);
-    rowUsed_ = false;
-    for (int column = 0; column < ColumnCount; ++column)
-        grid_->SetColumnWidth(column, WidthFactors[column] * size);
-    WriteHeaders();
-}
-
-void TQueueForm::WriteHeaders() {
-    for (int column = 0; column < ColumnCount; ++column)
-        grid_->SetCell(0, column, QString::fromLatin1(Headers[column]));
-}
-
-void TQueueForm::ResetGrid() {
-    grid_->BeginFill();
-    for (int row = 1; row < grid_->RowCount(); ++row)
-        for (int column = 0; column < ColumnCount; ++column)
-            grid_->SetCell(row, column, QString());
-    grid_->SetRowCount(2);
-    rowUsed_ = false;
-    WriteHeaders();
-    grid_->EndFill();
-}
 
 void TQueueForm::AddQueueRow(const std::string& name, std::int32_t length, double avgLength,
                              std::int32_t maxLength, std::int32_t totalPassed, std::int32_t directCount,
                              double avgWaitingTime, double maxWaitingTime) {
-    int row = 1;
-    if (rowUsed_) {
-        grid_->SetRowCount(grid_->RowCount() + 1);
-        row = grid_->RowCount() - 1;
-    }
-    rowUsed_ = true;
+    const int row = NextRow();
     const QString cells[ColumnCount] = {QString::fromStdString(name), QString::number(length),
                                         Fixed(avgLength, 1),          QString::number(maxLength),
                                         QString::number(totalPassed), QString::number(directCount),

@@ -2,7 +2,7 @@
 // The queue view: a snapshot of every model queue with its statistics, filled anew each
 // time it is opened from the main window's status bar.
 
-#include <QWidget>
+#include "TableForm.h"
 
 #include <cstdint>
 #include <string>
@@ -11,15 +11,13 @@ namespace orvek {
 
 class TStringGrid;
 
-class TQueueForm : public QWidget {
+class TQueueForm : public TTableForm {
 public:
     static constexpr int ColumnCount = 8;
 
     TQueueForm();
     ~TQueueForm() override;
 
-    // Empties the table for a new filling: the headers and one empty data row.
-    void ResetGrid();
     void AddQueueRow(const std::string& name, std::int32_t length, double avgLength, std::int32_t maxLength,
                      std::int32_t totalPassed, std::int32_t directCount, double avgWaitingTime,
                      double maxWaitingTime);
@@ -27,13 +25,6 @@ public:
     void FillFromQueueRing();
 
     TStringGrid& QueueGrid() const { return *grid_; }
-
-private:
-    void GoCreateQueueForm();
-    void WriteHeaders();
-
-    TStringGrid* grid_ = nullptr;
-    bool rowUsed_ = false;
 };
 
 } // namespace orvek

@@ -47,15 +47,22 @@ protected:
         ModelTest::SetUp();
         Model().Generator->Cancel();
     }
+    void TearDown() override {
+        arrivals_.clear();
+        ModelTest::TearDown();
+    }
 
-public:
     TShip* Place(double length, int side) {
         auto* ship = new TShip(length, side);
         Model().ModelQueues[static_cast<std::size_t>(side)]->AddToTail(ship);
         return ship;
     }
+    // A ship that arrives at `time` while the run goes on.
+    void ArriveAt(double time, double length, int side) {
+        arrivals_.push_back(std::make_unique<Arrival>(this, length, side));
+        arrivals_.back()->Start(time);
+    }
 
-protected:
     // Ship lengths in the lock after its first fill (the lock keeper holds for the crossing).
     std::vector<double> LockAfterFirstFill() {
         RunUntil(2.0 * 3 + 5); // at most three ships sail in before the crossing ends at 2n + 10
@@ -65,6 +72,17 @@ protected:
             lengths.push_back(static_cast<TShip*>(e)->Length);
         return lengths;
     }
+
+private:
+    struct Arrival : OrvekElement {
+        Arrival(LockKeeperTest* test, double length, int side)
+            : OrvekElement("Arrival", &Arrival::Process), test_(test), length_(length), side_(side) {}
+        void Process() override { test_->Place(length_, side_); }
+        LockKeeperTest* test_;
+        double length_;
+        int side_;
+    };
+    std::vector<std::unique_ptr<Arrival>> arrivals_;
 };
 
 struct FillCase {
@@ -99,35 +117,19 @@ TEST_F(LockKeeperTest, ShipsWaitingOnlyOnTheFarSideWaitForAnEmptyCrossing) {
 
 TEST_F(LockKeeperTest, ShipArrivingWhileTheLastWaitingOneSailsInWaitsForTheNextTurn) {
     Place(15, 0);
-    // A helper element puts a second ship on the left at 1.0, while the first sails in.
-    struct Latecomer : OrvekElement {
-        LockKeeperTest* test;
-        explicit Latecomer(LockKeeperTest* t) : OrvekElement("Latecomer", &Latecomer::Process), test(t) {}
-        void Process() override { test->Place(15, 0); }
-    } latecomer(this);
-    latecomer.Start(1.0);
+    ArriveAt(1.0, 15, 0); // while the first sails in
     EXPECT_EQ(LockAfterFirstFill(), std::vector<double>{15});
 }
 
 TEST_F(LockKeeperTest, ShipArrivingWhileAnEarlierOneSailsInIsStillConsidered) {
     Place(15, 0);
     Place(15, 0);
-    struct Latecomer : OrvekElement {
-        LockKeeperTest* test;
-        explicit Latecomer(LockKeeperTest* t) : OrvekElement("Latecomer", &Latecomer::Process), test(t) {}
-        void Process() override { test->Place(10, 0); }
-    } latecomer(this);
-    latecomer.Start(1.0);
+    ArriveAt(1.0, 10, 0); // while the first of two sails in
     EXPECT_EQ(LockAfterFirstFill(), (std::vector<double>{15, 15, 10}));
 }
 
 TEST_F(LockKeeperTest, StandingByKeeperActsInThePassAfterAShipArrivesAtTheSameClock) {
-    struct Arrival : OrvekElement {
-        LockKeeperTest* test;
-        explicit Arrival(LockKeeperTest* t) : OrvekElement("Arrival", &Arrival::Process), test(t) {}
-        void Process() override { test->Place(20, 0); }
-    } arrival(this);
-    arrival.Start(5.0);
+    ArriveAt(5.0, 20, 0);
     RunUntil(6);
     EXPECT_EQ(Values(WaitingLeft), std::vector<std::string>{"0.00"});
     ASSERT_EQ(Model().ModelCollections[WaitingLeft]->Observations().size(), 1u);
