@@ -82,6 +82,9 @@ int Run(const halvo::BatchOptions& options) {
     }
     std::cout << (options.json ? halvo::SummaryJson(summary) : halvo::SummaryTable(summary));
 
+    // The trace ends with the run: taking the model down is not traced.
+    Trace().TraceOn = false;
+    SetTracePane(nullptr);
     if (trace.file && (std::fflush(trace.file) != 0 || trace.failed)) {
         std::cerr << "halvo-batch: writing the trace failed\n";
         exitCode = 1;
@@ -91,7 +94,6 @@ int Run(const halvo::BatchOptions& options) {
     halvo::HalvoShutDown();
     ElementRegistriesShutDown();
     KernelShutDown();
-    SetTracePane(nullptr);
     return exitCode;
 }
 
