@@ -287,7 +287,7 @@ TEST_F(AnimationWindowTest, Screenshot) {
     for (int y = 0; y < 480; y += 7)
         for (int x = 1; x < 803 && at.x() + x < 812; x += 7)
             ASSERT_EQ(shot.pixel(at.x() + x, at.y() + y), screen.pixel(x, y)) << x << "," << y;
-    EXPECT_TRUE(shot.save("animation-window.png"));
+    EXPECT_TRUE(shot.save(QString::fromStdString(::testing::TempDir() + "animation-window.png")));
 }
 
 } // namespace
