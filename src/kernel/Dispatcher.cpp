@@ -37,22 +37,6 @@ bool Coupled() {
     return !kernel->status.ServerAddress.empty() && link != nullptr && !link->Closed();
 }
 
-// A stack allocator that also tells the element which stack its process runs on.
-class ElementStack {
-public:
-    ElementStack(StackPool& pool, void*& top) : pool_(&pool), top_(&top) {}
-    boost::context::stack_context allocate() {
-        boost::context::stack_context stack = pool_->Allocate();
-        *top_ = stack.sp;
-        return stack;
-    }
-    void deallocate(boost::context::stack_context& stack) { pool_->Deallocate(stack); }
-
-private:
-    StackPool* pool_;
-    void** top_;
-};
-
 } // namespace
 
 void KernelState::AnnounceNewEvent() {
@@ -227,7 +211,7 @@ void Dispatcher::ResumeCurrent(EventNotice* notice) {
 
 SavedStack Dispatcher::NewProcess(OrvekProcessElement* element) {
     element->stackPool_ = &StackPool::ForSize(element->StackSize());
-    ElementStack stack(*element->stackPool_, element->stackTop_);
+    PooledStack stack(*element->stackPool_, element->stackTop_);
     return SavedStack(std::allocator_arg, stack, [element](SavedStack&& dispatcher) {
         kernel->dispatcherContext = std::move(dispatcher);
         // No exception may cross the switch: catch it here and report it on the dispatcher's stack.

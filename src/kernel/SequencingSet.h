@@ -43,7 +43,6 @@ public:
             PopTop();
         return heap_.empty() ? &timeSentinel_ : heap_.front().notice;
     }
-    bool Scanning() const { return scanning_; }
     bool IsTimeSentinel(const EventNotice* notice) const { return notice == &timeSentinel_; }
     bool StillChosen(const EventNotice* notice, std::uint64_t serial) const {
         return notice == &timeSentinel_ || (notice->Linked && notice->Serial == serial);

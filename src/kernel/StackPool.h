@@ -27,8 +27,6 @@ public:
     boost::context::stack_context Allocate();
     void Deallocate(boost::context::stack_context& stack);
 
-    std::size_t UsableSize() const { return usableSize_; }
-
     // False when something has written into the red zone below the stack whose top is `top`.
     bool RedZoneIntact(const void* top) const;
 
@@ -44,15 +42,21 @@ private:
     std::vector<char*> free_; // stack tops ready for reuse
 };
 
-// The stack allocator handed to boost::context::fiber: a non-owning handle on a pool.
+// The stack allocator handed to boost::context::fiber: a non-owning handle on a pool that
+// also tells its owner which stack it gave out (for the overflow check).
 class PooledStack {
 public:
-    explicit PooledStack(StackPool& pool) : pool_(&pool) {}
-    boost::context::stack_context allocate() { return pool_->Allocate(); }
+    PooledStack(StackPool& pool, void*& top) : pool_(&pool), top_(&top) {}
+    boost::context::stack_context allocate() {
+        boost::context::stack_context stack = pool_->Allocate();
+        *top_ = stack.sp;
+        return stack;
+    }
     void deallocate(boost::context::stack_context& stack) { pool_->Deallocate(stack); }
 
 private:
     StackPool* pool_;
+    void** top_;
 };
 
 } // namespace orvek

@@ -11,6 +11,8 @@
 #include "Statements.h"
 #include "Trace.h"
 
+#include "../support/ScriptedElement.h"
+
 #include <QAction>
 #include <QString>
 
@@ -26,17 +28,6 @@ void PrintTo(const QString& text, std::ostream* out);
 QT_END_NAMESPACE
 
 namespace orvek::testing {
-
-// An element whose process is a function given by the test.
-class Scripted : public OrvekProcessElement {
-public:
-    Scripted(std::string name, std::function<void(Scripted&)> body)
-        : OrvekProcessElement(std::move(name), Now()), body_(std::move(body)) {}
-    void Process() override { body_(*this); }
-
-private:
-    std::function<void(Scripted&)> body_;
-};
 
 // Plays the user during a run: each step's action runs, from the dispatcher's message
 // processing, once its condition holds. A run that does not get through its steps within

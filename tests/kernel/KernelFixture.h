@@ -8,6 +8,8 @@
 #include "Statements.h"
 #include "Trace.h"
 
+#include "../support/ScriptedElement.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -38,17 +40,6 @@ public:
     }
     [[noreturn]] void Fatal(const std::string& text) override { HeadlessHost().Fatal(text); }
     void Warning(const std::string& text) override { warnings.push_back(text); }
-};
-
-// An element whose process is a function given by the test.
-class Scripted : public OrvekProcessElement {
-public:
-    Scripted(std::string name, std::function<void(Scripted&)> body)
-        : OrvekProcessElement(std::move(name), Now()), body_(std::move(body)) {}
-    void Process() override { body_(*this); }
-
-private:
-    std::function<void(Scripted&)> body_;
 };
 
 class KernelTest : public ::testing::Test {

@@ -166,7 +166,7 @@ TEST_F(SequencingSetTest, ActivationOrderMatchesTheLinearListOnRandomSchedules) 
                 break;
             }
             const bool fromState = chosen->NoticeKind == EventNotice::OnState;
-            if (!set.Scanning() && clock != chosen->Time) clock = chosen->Time;
+            if (chosen->NoticeKind == EventNotice::OnTime && clock != chosen->Time) clock = chosen->Time;
             OrvekProcessElement* element = chosen->Element;
             set.Unlink(chosen);
             set.Release(chosen);
