@@ -2,7 +2,7 @@
 
 #include "Host.h"
 #include "KernelState.h"
-#include "StackPool.h"
+#include "ProcessSwitch.h"
 
 #include <string>
 #include <utility>
@@ -17,9 +17,7 @@ public:
 
 private:
     static void ResumeCurrent(EventNotice* notice);
-    static void RunProcess(OrvekProcessElement* element, SavedStack process);
-    static SavedStack NewProcess(OrvekProcessElement* element);
-    static void CheckStack(OrvekProcessElement* element);
+    static void RunProcess(OrvekProcessElement* element, boost::context::fiber process);
     static void DestroyFinishedElements();
     static void HandleBreakOrInterrupt(double nextTime);
     static bool WaitUntilAllowed();
@@ -203,112 +201,47 @@ void Dispatcher::ResumeCurrent(EventNotice* notice) {
     k.status.Activating = false;
 
     k.set.Unlink(notice);
-    SavedStack process = std::move(notice->Stack);
+    boost::context::fiber process = notice->Stack.Take();
     k.set.Release(notice);
-    if (!process) process = NewProcess(element);
+    if (!process) process = ProcessSwitch::NewProcess(element);
     RunProcess(element, std::move(process));
 }
 
-SavedStack Dispatcher::NewProcess(OrvekProcessElement* element) {
-    element->stackPool_ = &StackPool::ForSize(element->StackSize());
-    PooledStack stack(*element->stackPool_, element->stackTop_);
-    return SavedStack(std::allocator_arg, stack, [element](SavedStack&& dispatcher) {
-        kernel->dispatcherContext = std::move(dispatcher);
-        // No exception may cross the switch: catch it here and report it on the dispatcher's stack.
-        try {
-            element->Process();
-            kernel->suspension = Suspension::Returned;
-        } catch (const boost::context::detail::forced_unwind&) {
-            throw;
-        } catch (...) {
-            kernel->error = std::current_exception();
-            kernel->suspension = Suspension::Failed;
-        }
-        return std::move(kernel->dispatcherContext);
-    });
-}
-
-void Dispatcher::CheckStack(OrvekProcessElement* element) {
-    if (element->stackPool_->RedZoneIntact(element->stackTop_)) return;
-    CurrentHost().Fatal(ClockText12(Now()) + " Error: the process of " + element->Name +
-                        " ran past the end of its stack of " + std::to_string(element->StackSize() / 1024) +
-                        " KiB; give its class a larger StackSize()");
-}
-
-void Dispatcher::RunProcess(OrvekProcessElement* element, SavedStack process) {
+void Dispatcher::RunProcess(OrvekProcessElement* element, boost::context::fiber process) {
     KernelState& k = *kernel;
-    for (;;) {
-        k.onProcessStack = true;
-        process = std::move(process).resume();
-        k.onProcessStack = false;
-        CheckStack(element);
-
-        switch (k.suspension) {
-        case Suspension::MainStackCall:
-            try {
-                (*k.mainStackCall)();
-            } catch (...) {
-                k.error = std::current_exception(); // rethrown on the process stack
-            }
-            continue;
-        case Suspension::Hold:
-            element->resumePoint_ = OrvekProcessElement::ResumePoint::AfterHold;
-            k.set.ScheduleOnTime(element, k.status.Clock + k.holdTime, k.status.Clock, std::move(process));
-            k.AnnounceNewEvent();
-            return;
-        case Suspension::StandBy: {
-            const bool keepPlace = element->resumePoint_ == OrvekProcessElement::ResumePoint::AfterStandBy;
-            element->resumePoint_ = OrvekProcessElement::ResumePoint::AfterStandBy;
-            k.set.ScheduleOnState(element, !keepPlace, k.status.Clock, std::move(process));
-            k.AnnounceNewEvent();
-            return;
-        }
-        case Suspension::Finish:
-        case Suspension::Returned:
-            element->Status = esData;
-            return; // the process (if not ended) is unwound here
-        case Suspension::FinishAndDestroy:
-            element->Status = esData;
-            process = SavedStack();
-            k.destroyList.push_back(element);
-            return;
-        case Suspension::Abandon:
-            return;
-        case Suspension::Failed: {
-            std::string what = "unknown exception";
-            try {
-                std::rethrow_exception(std::exchange(k.error, nullptr));
-            } catch (const std::exception& e) {
-                what = e.what();
-            } catch (...) {
-            }
-            CurrentHost().Fatal(ClockText12(Now()) + " Error: the process of " + element->Name +
-                                " ended with an exception: " + what);
-        }
-        }
-    }
-}
-
-void SuspendCurrent(Suspension why, double holdTime) {
-    KernelState& k = *kernel;
-    k.suspension = why;
-    k.holdTime = holdTime;
-    k.dispatcherContext = std::move(k.dispatcherContext).resume();
-}
-
-void CallOnMainStack(const std::function<void()>& call) {
-    if (!OnProcessStack()) {
-        call();
+    ProcessSwitch::Run(process, element);
+    switch (k.suspension) {
+    case Suspension::Hold:
+        element->resumePoint_ = OrvekProcessElement::ResumePoint::AfterHold;
+        k.set.ScheduleOnTime(element, k.status.Clock + k.holdTime, k.status.Clock,
+                             TSavedStack(std::move(process), element));
+        k.AnnounceNewEvent();
+        return;
+    case Suspension::StandBy: {
+        const bool keepPlace = element->resumePoint_ == OrvekProcessElement::ResumePoint::AfterStandBy;
+        element->resumePoint_ = OrvekProcessElement::ResumePoint::AfterStandBy;
+        k.set.ScheduleOnState(element, !keepPlace, k.status.Clock, TSavedStack(std::move(process), element));
+        k.AnnounceNewEvent();
         return;
     }
-    KernelState& k = *kernel;
-    k.mainStackCall = &call;
-    SuspendCurrent(Suspension::MainStackCall);
-    if (k.error) std::rethrow_exception(std::exchange(k.error, nullptr));
-}
-
-bool OnProcessStack() {
-    return kernel != nullptr && kernel->onProcessStack;
+    case Suspension::Returned:
+        element->Status = esData;
+        return;
+    case Suspension::Finish:
+        element->Status = esData;
+        DiscardProcess(std::move(process), element);
+        return;
+    case Suspension::FinishAndDestroy:
+        element->Status = esData;
+        DiscardProcess(std::move(process), element);
+        k.destroyList.push_back(element);
+        return;
+    case Suspension::Abandon:
+        DiscardProcess(std::move(process), element);
+        return;
+    default:
+        ProcessSwitch::ReportFailure(*element);
+    }
 }
 
 } // namespace orvek

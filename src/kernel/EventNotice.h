@@ -13,7 +13,7 @@ struct EventNotice {
     OrvekProcessElement* Element = nullptr; // nullptr in a sentinel
     double Time = Never;
     Kind NoticeKind = OnTime;
-    SavedStack Stack; // empty: the process starts from the beginning of Process
+    TSavedStack Stack; // empty: the process starts from the beginning of Process
 
     // State list: circular through its sentinel.
     EventNotice* Next = nullptr;

@@ -15,6 +15,7 @@ ServerLink* serverLink = nullptr;
 } // namespace
 
 void KernelStartUp() {
+    InstallStackOverflowHandler();
     if (owned) KernelShutDown();
     owned = std::make_unique<KernelState>();
     kernel = owned.get();
@@ -24,7 +25,6 @@ void KernelShutDown() {
     if (!owned) return;
     owned->set.Clear();
     owned->destroyList.clear();
-    owned->pendingStack = SavedStack();
     kernel = nullptr;
     owned.reset();
 }

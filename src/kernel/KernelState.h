@@ -17,17 +17,19 @@ enum class Suspension : unsigned char {
     StandBy,
     Finish,
     FinishAndDestroy,
-    Abandon,       // leave the process without touching its status (the default Process)
-    Returned,      // Process returned: treated as Finish
-    Failed,        // an exception left Process
-    MainStackCall, // run a call on the dispatcher's stack, then continue the process
+    Abandon,        // leave the process without touching its status (the default Process)
+    Returned,       // Process returned: treated as Finish
+    Failed,         // an exception left Process
+    MainStackCall,  // run a call on the dispatcher's stack, then continue the process
+    Unwound,        // a discarded process has been unwound to its end
+    StackOverflow,  // the process ran past the end of its stack
+    IgnoredDiscard, // a discarded process went on instead of unwinding
 };
 
 struct KernelState {
     TOrvekStatus status;
     SequencingSet set;
     std::vector<OrvekProcessElement*> destroyList;
-    SavedStack pendingStack;
     double stopTime = Never;
     double breakTime = NoTime;
     double interruptTime = NoTime;
@@ -43,8 +45,11 @@ struct KernelState {
     bool nextEventAnnounced = false;
 
     // Process switching.
-    SavedStack dispatcherContext; // while a process runs: where it hands control back
+    boost::context::fiber dispatcherContext; // while a process runs: where it hands control back
     bool onProcessStack = false;
+    const StackBounds* runningStack = nullptr; // of the process that runs now (for the fault handler)
+    OrvekProcessElement* discarding = nullptr; // whose process is being unwound
+    bool unwindRequested = false;              // the resumed process is to throw ProcessDiscarded
     Suspension suspension = Suspension::Returned;
     double holdTime = 0;
     const std::function<void()>* mainStackCall = nullptr;
@@ -63,5 +68,11 @@ ServerLink* InstalledServerLink();
 
 // The suspension statements' way into the dispatcher (on the process stack).
 void SuspendCurrent(Suspension why, double holdTime = 0);
+
+// The fault handler's way out of a process that ran past its stack: never returns.
+[[noreturn]] void AbandonOverflowedProcess();
+
+// Installs the handler that reports a process running into the guard page below its stack.
+void InstallStackOverflowHandler();
 
 } // namespace orvek

@@ -3,6 +3,7 @@
 #include "Dispatcher.h"
 #include "Host.h"
 #include "KernelState.h"
+#include "ModelError.h"
 
 #include <algorithm>
 
@@ -12,15 +13,27 @@ OrvekProcessElement::OrvekProcessElement(std::string name, double creationTime)
     : Name(std::move(name)), CreationTime(creationTime) {}
 
 OrvekProcessElement::~OrvekProcessElement() {
+    DiscardSuspendedProcess();
     if (kernel == nullptr) return;
-    if (kernel->status.CurrentElement == this && kernel->status.RunState != rsEnded) {
-        // Its process is still on the way: freeing the element would pull the ground from under it.
-        CurrentHost().Fatal(ClockText12(Now()) + " Error: " + Name +
-                            " destroyed while its process runs; end it with FinishAndDestroy");
-    }
     auto& pending = kernel->destroyList;
     pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
-    if (notice_) kernel->set.Release(kernel->set.Unschedule(this));
+}
+
+void OrvekProcessElement::operator delete(OrvekProcessElement* element, std::destroying_delete_t) {
+    element->DiscardSuspendedProcess();
+    void* memory = dynamic_cast<void*>(element); // the most derived object, as it was allocated
+    element->~OrvekProcessElement();
+    ::operator delete(memory);
+}
+
+void OrvekProcessElement::DiscardSuspendedProcess() {
+    if (kernel != nullptr && kernel->status.CurrentElement == this && kernel->status.RunState != rsEnded) {
+        // Its process is still on the way: freeing the element would pull the ground from under it.
+        ModelError(ClockText12(Now()) + " Error: " + Name +
+                   " destroyed while its process runs; end it with FinishAndDestroy");
+    }
+    if (notice_ && kernel != nullptr) kernel->set.Release(kernel->set.Unschedule(this));
+    KeptStack.Discard();
 }
 
 void OrvekProcessElement::Process() {
@@ -30,7 +43,8 @@ void OrvekProcessElement::Process() {
 }
 
 void OrvekProcessElement::ScheduleProcess(double time) {
-    SavedStack stack;
+    RequireTimeIsANumber(time, "ScheduleProcess", *this);
+    TSavedStack stack;
     if (KeptStack) {
         stack = std::move(KeptStack); // goes on where it was suspended
     } else {
@@ -68,7 +82,7 @@ void OrvekProcessElement::CancelProcess() {
 }
 
 void OrvekProcessElement::CancelResume() {
-    KeptStack = SavedStack();
+    KeptStack.Discard();
     Status = esData;
 }
 

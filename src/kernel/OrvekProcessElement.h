@@ -8,22 +8,23 @@
 //
 // A suspended process is unwound (its destructors run) when it is discarded: by Finish,
 // RemoveProcess, CancelResume or the element's destruction. Model code that catches `...`
-// must rethrow boost::context::detail::forced_unwind, or the unwinding cannot finish.
+// must rethrow (see SavedStack.h). An element deleted with `delete` has its process unwound
+// before any of its destructors runs, so the process's locals still see the whole element;
+// an element destroyed otherwise (a local or member object) should end its process first,
+// for its process is unwound only after the derived class's parts are gone.
 
 #include "KernelTypes.h"
+#include "SavedStack.h"
+#include "StackPool.h"
 #include "TextFormat.h"
 
-#include <boost/context/fiber.hpp>
-
 #include <cstddef>
+#include <new>
 #include <string>
 
 namespace orvek {
 
 struct EventNotice;
-
-// A suspended process: its stack and where it goes on.
-using SavedStack = boost::context::fiber;
 
 class OrvekProcessElement {
 public:
@@ -33,13 +34,15 @@ public:
     virtual ~OrvekProcessElement();
     OrvekProcessElement(const OrvekProcessElement&) = delete;
     OrvekProcessElement& operator=(const OrvekProcessElement&) = delete;
+    // `delete element` unwinds a suspended process first, while the element is still whole.
+    static void operator delete(OrvekProcessElement* element, std::destroying_delete_t);
 
     // The process body. The default warns that the class defines none.
     virtual void Process();
-    // Usable stack bytes of this class's processes.
+    // Usable stack bytes of this class's processes: 1 to StackPool::MaxUsableSize.
     virtual std::size_t StackSize() const { return DefaultStackSize; }
 
-    void ScheduleProcess(double time); // a time below the clock goes to the state list
+    void ScheduleProcess(double time); // a time below the clock goes to the state list; NaN is fatal
     void RemoveProcess(bool toData);   // discards the suspended process
     void InterruptProcess();           // keeps it; status Interrupted
     void CancelProcess();              // keeps it; status Passive
@@ -51,21 +54,22 @@ public:
     TElementStatus Status = esData;
     double CreationTime;
     double EventTime = Never;
-    SavedStack KeptStack;
+    TSavedStack KeptStack;
 
 private:
     friend class SequencingSet;
     friend class Dispatcher;
+    friend class ProcessSwitch;
 
     enum class ResumePoint : unsigned char { ProcessStart, AfterHold, AfterStandBy };
 
     void TakeOutNotice(TElementStatus status, bool keepProcess);
+    void DiscardSuspendedProcess();
 
     EventNotice* notice_ = nullptr;
     ResumePoint resumePoint_ = ResumePoint::ProcessStart;
-    // The stack of the live process, for the overflow check.
-    class StackPool* stackPool_ = nullptr;
-    void* stackTop_ = nullptr;
+    // Where the stack of its live process lies, for the overflow checks.
+    StackBounds stack_;
 };
 
 } // namespace orvek

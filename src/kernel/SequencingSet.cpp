@@ -16,7 +16,7 @@ SequencingSet::~SequencingSet() {
 }
 
 EventNotice* SequencingSet::Allocate(OrvekProcessElement* element, double time, EventNotice::Kind kind,
-                                     SavedStack&& stack) {
+                                     TSavedStack&& stack) {
     if (free_.empty()) {
         constexpr std::size_t chunkSize = 1024;
         chunks_.push_back(std::make_unique<EventNotice[]>(chunkSize));
@@ -38,7 +38,7 @@ EventNotice* SequencingSet::Allocate(OrvekProcessElement* element, double time, 
 void SequencingSet::Release(EventNotice* notice) {
     notice->Linked = false;
     notice->Element = nullptr;
-    notice->Stack = SavedStack(); // a process still held here is discarded
+    notice->Stack = TSavedStack(); // a process still held here is discarded
     if (!notice->InHeap) Recycle(notice);
 }
 
@@ -47,16 +47,18 @@ void SequencingSet::Recycle(EventNotice* notice) {
 }
 
 void SequencingSet::ScheduleOnTime(OrvekProcessElement* element, double time, double clock,
-                                   SavedStack&& stack) {
+                                   TSavedStack&& stack) {
+    // A time below the clock (a negative hold) is taken as the clock: the clock never goes back.
+    if (time < clock) time = clock;
     EventNotice* notice = Allocate(element, time, EventNotice::OnTime, std::move(stack));
     element->Status = esScheduledOnTime;
     element->EventTime = time;
     notice->InHeap = true;
-    HeapPush({time < clock ? clock : time, ++insertions_, notice});
+    HeapPush({time, ++insertions_, notice});
 }
 
 void SequencingSet::ScheduleOnState(OrvekProcessElement* element, bool atTail, double clock,
-                                    SavedStack&& stack) {
+                                    TSavedStack&& stack) {
     EventNotice* notice = Allocate(element, clock, EventNotice::OnState, std::move(stack));
     element->Status = esScheduledOnState;
     // A process that goes back into standby during a pass keeps its place: it goes before

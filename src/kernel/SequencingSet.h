@@ -7,8 +7,8 @@
 // pointer. A notice taken out elsewhere (interrupt, stop) is only marked; its heap entry is
 // dropped when it comes to the top, or when such entries fill half the heap. The order is
 // the one of a sorted linear list that inserts after all notices of equal time. A time
-// below the clock (a negative hold) is ordered as if it were at the clock: after the
-// notices already waiting at the current time, before every later one.
+// below the clock (a negative hold) is taken as the clock: the notice comes after the
+// notices already waiting at the current time, and its activation leaves the clock as it is.
 
 #include "EventNotice.h"
 
@@ -25,8 +25,8 @@ public:
     SequencingSet& operator=(const SequencingSet&) = delete;
 
     // Both take `stack` as the notice's saved stack and set the element's status and event time.
-    void ScheduleOnTime(OrvekProcessElement* element, double time, double clock, SavedStack&& stack);
-    void ScheduleOnState(OrvekProcessElement* element, bool atTail, double clock, SavedStack&& stack);
+    void ScheduleOnTime(OrvekProcessElement* element, double time, double clock, TSavedStack&& stack);
+    void ScheduleOnState(OrvekProcessElement* element, bool atTail, double clock, TSavedStack&& stack);
 
     // Takes the element's notice out of its list (moving a pass on past it) and hands it over.
     EventNotice* Unschedule(OrvekProcessElement* element);
@@ -64,7 +64,7 @@ private:
     static constexpr std::size_t Arity = 4;
 
     EventNotice* Allocate(OrvekProcessElement* element, double time, EventNotice::Kind kind,
-                          SavedStack&& stack);
+                          TSavedStack&& stack);
     void Recycle(EventNotice* notice);
     void LeaveHeap(EventNotice* notice);
     void HeapPush(const HeapEntry& entry);

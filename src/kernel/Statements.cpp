@@ -3,6 +3,7 @@
 #include "Dispatcher.h"
 #include "Host.h"
 #include "KernelState.h"
+#include "ModelError.h"
 #include "Trace.h"
 
 #include <cstdlib>
@@ -21,7 +22,7 @@ void TraceStatement(OrvekProcessElement* element, const char* text, double time 
 }
 
 [[noreturn]] void Unreachable() {
-    // A finished process is unwound, never continued.
+    // A finished process is unwound from its last statement, never continued.
     std::abort();
 }
 
@@ -29,6 +30,7 @@ void TraceStatement(OrvekProcessElement* element, const char* text, double time 
 
 void Hold(double duration) {
     OrvekProcessElement* element = CurrentProcessOrFatal("Error(Hold): no current Element");
+    RequireTimeIsANumber(duration, "Hold", *element);
     TraceStatement(element, "holds until", Now() + duration);
     SuspendCurrent(Suspension::Hold, duration);
 }

@@ -138,11 +138,11 @@ TEST_F(SequencingSetTest, ActivationOrderMatchesTheLinearListOnRandomSchedules) 
         double clock = 0;
 
         auto scheduleTime = [&](int e, double t) {
-            set.ScheduleOnTime(elements[e].get(), t, clock, SavedStack());
+            set.ScheduleOnTime(elements[e].get(), t, clock, TSavedStack());
             reference.ScheduleOnTime(e, t);
         };
         auto scheduleState = [&](int e, bool atTail) {
-            set.ScheduleOnState(elements[e].get(), atTail, clock, SavedStack());
+            set.ScheduleOnState(elements[e].get(), atTail, clock, TSavedStack());
             reference.ScheduleOnState(e, atTail);
         };
         auto remove = [&](int e) {
@@ -214,8 +214,8 @@ TEST_F(SequencingSetTest, EmptySetGivesTheTimeSentinelAtNever) {
 TEST_F(SequencingSetTest, StatusAndEventTimeFollowTheNotice) {
     SequencingSet set;
     OrvekProcessElement a("A", 0), b("B", 0);
-    set.ScheduleOnTime(&a, 7.5, 2, SavedStack());
-    set.ScheduleOnState(&b, true, 2, SavedStack());
+    set.ScheduleOnTime(&a, 7.5, 2, TSavedStack());
+    set.ScheduleOnState(&b, true, 2, TSavedStack());
     EXPECT_EQ(a.Status, esScheduledOnTime);
     EXPECT_EQ(a.EventTime, 7.5);
     EXPECT_EQ(b.Status, esScheduledOnState);
@@ -245,7 +245,7 @@ TEST_F(SequencingSetTest, ManyRemovalsKeepTheOrderOfWhatRemains) {
     for (int i = 0; i < count; ++i) {
         elements.push_back(std::make_unique<OrvekProcessElement>(std::to_string(i), 0));
         const double time = static_cast<double>(random() % 50);
-        set.ScheduleOnTime(elements.back().get(), time, 0, SavedStack());
+        set.ScheduleOnTime(elements.back().get(), time, 0, TSavedStack());
         expected.emplace_back(time, i);
     }
     std::vector<bool> removed(count, false);
@@ -260,7 +260,7 @@ TEST_F(SequencingSetTest, ManyRemovalsKeepTheOrderOfWhatRemains) {
         if (!removed[static_cast<std::size_t>(i)] || i % 2) continue;
         removed[static_cast<std::size_t>(i)] = false;
         const double time = static_cast<double>(random() % 50);
-        set.ScheduleOnTime(elements[static_cast<std::size_t>(i)].get(), time, 0, SavedStack());
+        set.ScheduleOnTime(elements[static_cast<std::size_t>(i)].get(), time, 0, TSavedStack());
         expected.emplace_back(time, i);
     }
     std::vector<std::pair<double, int>> remaining;

@@ -3,8 +3,13 @@
 
 #include "KernelFixture.h"
 
+#include "StackPool.h"
+
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 namespace orvek::testing {
 namespace {
@@ -84,22 +89,136 @@ TEST_F(StackTest, ClassWithALargerStackRecursesDeeply) {
     EXPECT_NE(deep.result, 0);
 }
 
-TEST_F(StackTest, OverflowIsAFatalErrorNamingTheElement) {
+// A process with a stack size and a body of the test's choosing.
+class Diver : public OrvekProcessElement {
+public:
+    Diver(std::size_t stack, std::function<void()> body)
+        : OrvekProcessElement("Diver7", Now()), stack_(stack), body_(std::move(body)) {}
+    std::size_t StackSize() const override { return stack_; }
+    void Process() override { body_(); }
+
+private:
+    std::size_t stack_;
+    std::function<void()> body_;
+};
+
+// Frames of 256 bytes of which only the first is written: most of every frame stays as it
+// was, so that anything looking for traces of an overrun must look everywhere.
+[[gnu::noinline]] int SparseFrames(std::uintptr_t until) {
+    volatile char frame[256];
+    frame[0] = 1;
+    if (reinterpret_cast<std::uintptr_t>(&frame[0]) < until) return frame[0];
+    return SparseFrames(until) + frame[0];
+}
+
+[[gnu::noinline]] unsigned long EndlessRecursion(unsigned long depth) {
+    volatile unsigned long here = depth;
+    if (depth == 0) return 0; // never: depth only grows
+    return EndlessRecursion(depth + 1) + here;
+}
+
+// One local array far bigger than the stack, of which only the first (lowest) byte is written.
+[[gnu::noinline]] int BigLocalArray() {
+    volatile char array[512 * 1024];
+    array[0] = 1;
+    return array[0];
+}
+
+struct OverflowCase {
+    const char* name;
+    bool guarded;
+    // Runs past the end of the stack of `size` bytes whose process began at `start`.
+    std::function<void(std::uintptr_t start, std::size_t size)> overrun;
+};
+
+TEST_F(StackTest, EveryOverflowIsAFatalErrorNamingTheElement) {
+    const OverflowCase cases[] = {
+        {"sparse frames, then a hold", true,
+         [](std::uintptr_t start, std::size_t size) {
+             SparseFrames(start - size - 16 * 1024);
+             Hold(1);
+         }},
+        {"recursion that never suspends", true, [](std::uintptr_t, std::size_t) { EndlessRecursion(1); }},
+        {"one big local array", true, [](std::uintptr_t, std::size_t) { BigLocalArray(); }},
+        // Beyond the guard pages the mappings allow: the zone below the stack is checked whole.
+        {"unguarded: sparse frames a little past the end, then a hold", false,
+         [](std::uintptr_t start, std::size_t size) {
+             SparseFrames(start - size - 2048);
+             Hold(1);
+         }},
+        {"unguarded: recursion that never suspends", false,
+         [](std::uintptr_t, std::size_t) { EndlessRecursion(1); }},
+    };
+    for (const OverflowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A stack size of its own gives each case a slab of its own, made after the budget is set.
+        const std::size_t size = (c.guarded ? 60 : 44) * 1024;
+        EXPECT_EXIT(
+            {
+                if (!c.guarded) StackPool::GuardBudget() = 0;
+                // Neighbours whose stacks lie around the diver's in the same slab.
+                Scripted below("Neighbour", [](Scripted&) { Hold(5); });
+                below.ScheduleProcess(0);
+                Diver diver(size, [&] {
+                    const std::uintptr_t start = StackAddress();
+                    c.overrun(start, size);
+                });
+                diver.ScheduleProcess(1);
+                RunSimulation();
+            },
+            ::testing::ExitedWithCode(255),
+            std::string("        1.00 Error: the process of Diver7 ran past the end of its stack of ") +
+                std::to_string(size / 1024) + " KiB; give its class a larger StackSize\\(\\)" +
+                (c.guarded ? "\n" : ". \\(Too many processes"));
+    }
+}
+
+struct StackSizeCase {
+    const char* name;
+    std::size_t size;
+    const char* message;
+};
+
+TEST_F(StackTest, UnusableStackSizesAreFatalErrors) {
+    const StackSizeCase cases[] = {
+        {"zero", 0, "Diver7 asks for a stack of 0 bytes; StackSize\\(\\) must be between 1 and 1073741824"},
+        {"above the largest", StackPool::MaxUsableSize + 1, "asks for a stack of 1073741825 bytes"},
+        {"SIZE_MAX", SIZE_MAX, "asks for a stack of 18446744073709551615 bytes"},
+    };
+    for (const StackSizeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                Diver diver(c.size, [] { Hold(1); });
+                diver.ScheduleProcess(0);
+                RunSimulation();
+            },
+            ::testing::ExitedWithCode(255), c.message);
+    }
+}
+
+TEST_F(StackTest, StackThatCannotBeMappedIsAFatalError) {
 #if defined(ORVEK_ASAN)
-    GTEST_SKIP() << "AddressSanitizer reports the overflow itself";
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #endif
     EXPECT_EXIT(
         {
-            // A neighbour whose stack lies below the diver's in the same slab.
-            Scripted neighbour("Neighbour", [](Scripted&) { Hold(5); });
-            neighbour.ScheduleProcess(0);
-            Deep deep(100, 64 * 1024); // about 100 KiB on a 64 KiB stack
-            deep.ScheduleProcess(1);
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = 1u << 30; // far less than four stacks of the largest size
+            setrlimit(RLIMIT_AS, &limit);
+            Diver diver(StackPool::MaxUsableSize, [] { Hold(1); });
+            diver.ScheduleProcess(0);
             RunSimulation();
         },
         ::testing::ExitedWithCode(255),
-        "        1.00 Error: the process of Diver7 ran past the end of its stack of 64 KiB; give its class a "
-        "larger StackSize\\(\\)");
+        "0.00 Error: no memory for a stack of 1073741824 bytes for the process of Diver7");
+}
+
+TEST_F(StackTest, LargestStackSizeWorks) {
+    Diver diver(StackPool::MaxUsableSize, [&] { Note("ran"); });
+    diver.ScheduleProcess(0);
+    RunSimulation();
+    EXPECT_EQ(log, (std::vector<std::string>{"ran@0.00"}));
 }
 
 TEST_F(StackTest, HundredsOfThousandsOfProcessesRun) {

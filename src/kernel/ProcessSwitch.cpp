@@ -1,0 +1,163 @@
+#include "ProcessSwitch.h"
+
+#include "KernelState.h"
+#include "ModelError.h"
+#include "OrvekProcessElement.h"
+#include "StackPool.h"
+
+#include <signal.h>
+
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+
+namespace orvek {
+
+boost::context::fiber ProcessSwitch::NewProcess(OrvekProcessElement* element) {
+    const std::size_t size = element->StackSize();
+    if (size == 0 || size > StackPool::MaxUsableSize) {
+        ModelError(ClockText12(Now()) + " Error: " + element->Name + " asks for a stack of " +
+                   std::to_string(size) + " bytes; StackSize() must be between 1 and " +
+                   std::to_string(StackPool::MaxUsableSize));
+    }
+    PooledStack stack(StackPool::ForSize(size), element->stack_);
+    try {
+        return boost::context::fiber(std::allocator_arg, stack, [element](boost::context::fiber&& back) {
+            kernel->dispatcherContext = std::move(back);
+            // No exception may cross the switch: catch it here and report it on the dispatcher's stack.
+            Suspension end = Suspension::Returned;
+            try {
+                element->Process();
+            } catch (const ProcessDiscarded&) {
+                end = Suspension::Unwound;
+            } catch (...) {
+                kernel->error = std::current_exception();
+                end = Suspension::Failed;
+            }
+            if (end == Suspension::Returned && kernel->discarding == element)
+                end = Suspension::IgnoredDiscard;
+            kernel->suspension = end;
+            return std::move(kernel->dispatcherContext);
+        });
+    } catch (const std::bad_alloc&) {
+        ModelError(ClockText12(Now()) + " Error: no memory for a stack of " + std::to_string(size) +
+                   " bytes for the process of " + element->Name);
+    }
+}
+
+void ProcessSwitch::Run(boost::context::fiber& process, OrvekProcessElement* element) {
+    KernelState& k = *kernel;
+    const bool callerOnProcessStack = k.onProcessStack;
+    for (;;) {
+        // A process that discards another keeps its own way back to the dispatcher aside.
+        boost::context::fiber callerWayBack = std::move(k.dispatcherContext);
+        const StackBounds* callerStack = std::exchange(k.runningStack, &element->stack_);
+        k.onProcessStack = true;
+        process = std::move(process).resume();
+        k.onProcessStack = callerOnProcessStack;
+        k.runningStack = callerStack;
+        k.dispatcherContext = std::move(callerWayBack);
+
+        if (process && !StackPool::RedZoneIntact(element->stack_)) {
+            k.suspension = Suspension::StackOverflow;
+            ReportFailure(*element);
+        }
+        if (k.suspension != Suspension::MainStackCall) return;
+        const std::function<void()>* call = k.mainStackCall;
+        try {
+            CallOnMainStack(*call); // from another process: one more hop down to the dispatcher
+        } catch (...) {
+            k.error = std::current_exception(); // rethrown on the process stack
+        }
+    }
+}
+
+void ProcessSwitch::ReportFailure(const OrvekProcessElement& element) {
+    KernelState& k = *kernel;
+    std::string text = ClockText12(Now()) + " Error: the process of " + element.Name;
+    switch (k.suspension) {
+    case Suspension::StackOverflow:
+        text += " ran past the end of its stack of " + std::to_string(element.StackSize() / 1024) +
+                " KiB; give its class a larger StackSize()";
+        if (!element.stack_.Guarded) {
+            text += ". (Too many processes for a guard page below every stack: below this one only "
+                    "writes into the 4 KiB zone are caught, at the next suspension.)";
+        }
+        break;
+    case Suspension::IgnoredDiscard:
+        text += " went on after it was discarded: a catch (...) in it must rethrow, so that the process "
+                "can be unwound";
+        break;
+    default: {
+        std::string what = "unknown exception";
+        try {
+            if (k.error) std::rethrow_exception(std::exchange(k.error, nullptr));
+        } catch (const std::exception& e) {
+            what = e.what();
+        } catch (...) {
+        }
+        text += " ended with an exception: " + what;
+    }
+    }
+    ModelError(text);
+}
+
+void DiscardProcess(boost::context::fiber process, OrvekProcessElement* owner) {
+    if (!process) return;
+    // After shut-down (the end of the program) a process is unwound under a kernel of its own.
+    std::unique_ptr<KernelState> scratch;
+    if (kernel == nullptr) {
+        scratch = std::make_unique<KernelState>();
+        kernel = scratch.get();
+    }
+    KernelState& k = *kernel;
+    OrvekProcessElement* outer = std::exchange(k.discarding, owner);
+    k.unwindRequested = true; // the statement it stands in throws ProcessDiscarded
+    ProcessSwitch::Run(process, owner);
+    k.discarding = outer;
+    if (k.suspension != Suspension::Unwound) ProcessSwitch::ReportFailure(*owner);
+    if (scratch) kernel = nullptr;
+}
+
+void SuspendCurrent(Suspension why, double holdTime) {
+    KernelState& k = *kernel;
+    if (k.discarding != nullptr && why != Suspension::MainStackCall) {
+        k.suspension = Suspension::IgnoredDiscard;
+        ProcessSwitch::ReportFailure(*k.discarding);
+    }
+    k.suspension = why;
+    k.holdTime = holdTime;
+    k.dispatcherContext = std::move(k.dispatcherContext).resume();
+    if (std::exchange(k.unwindRequested, false)) throw ProcessDiscarded();
+}
+
+void AbandonOverflowedProcess() {
+    // The fault handler is left by a switch, not by a return: let the next fault through.
+    sigset_t faults;
+    sigemptyset(&faults);
+    sigaddset(&faults, SIGSEGV);
+    pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
+    KernelState& k = *kernel;
+    k.suspension = Suspension::StackOverflow;
+    k.dispatcherContext = std::move(k.dispatcherContext).resume();
+    std::abort(); // the overflowed process is never resumed
+}
+
+void CallOnMainStack(const std::function<void()>& call) {
+    if (!OnProcessStack()) {
+        call();
+        return;
+    }
+    KernelState& k = *kernel;
+    k.mainStackCall = &call;
+    SuspendCurrent(Suspension::MainStackCall);
+    if (k.error) std::rethrow_exception(std::exchange(k.error, nullptr));
+}
+
+bool OnProcessStack() {
+    return kernel != nullptr && kernel->onProcessStack;
+}
+
+} // namespace orvek

@@ -1,0 +1,28 @@
+#pragma once
+// Switching between the dispatcher and the processes (kernel-internal). Each process runs
+// on a fiber of its own and hands control back, with the reason in the kernel state, to
+// whoever switched into it: the dispatcher, or a process that discards another.
+
+#include <boost/context/fiber.hpp>
+
+namespace orvek {
+
+class OrvekProcessElement;
+
+class ProcessSwitch {
+public:
+    // A new process of `element` on a stack of its class's size; it starts in Process when
+    // first resumed. An unusable StackSize() is a fatal model error.
+    static boost::context::fiber NewProcess(OrvekProcessElement* element);
+
+    // Runs `process` of `element`, serving its calls on the main stack, until it suspends
+    // otherwise; the reason is kernel->suspension and `process` is what goes on later
+    // (empty when the process has ended).
+    static void Run(boost::context::fiber& process, OrvekProcessElement* element);
+
+    // The fatal error for a process that failed (an exception left Process, its stack
+    // overflowed, or it went on after it was discarded).
+    [[noreturn]] static void ReportFailure(const OrvekProcessElement& element);
+};
+
+} // namespace orvek
