@@ -121,12 +121,16 @@ void DiscardProcess(boost::context::fiber process, OrvekProcessElement* owner) {
     if (scratch) kernel = nullptr;
 }
 
+void ProcessSwitch::RefuseIfDiscarded() {
+    KernelState* k = kernel;
+    if (k == nullptr || k->discarding == nullptr || !k->onProcessStack) return;
+    k->suspension = Suspension::IgnoredDiscard;
+    ReportFailure(*k->discarding);
+}
+
 void SuspendCurrent(Suspension why, double holdTime) {
     KernelState& k = *kernel;
-    if (k.discarding != nullptr && why != Suspension::MainStackCall) {
-        k.suspension = Suspension::IgnoredDiscard;
-        ProcessSwitch::ReportFailure(*k.discarding);
-    }
+    if (why != Suspension::MainStackCall) ProcessSwitch::RefuseIfDiscarded();
     k.suspension = why;
     k.holdTime = holdTime;
     k.dispatcherContext = std::move(k.dispatcherContext).resume();

@@ -20,6 +20,10 @@ public:
     // (empty when the process has ended).
     static void Run(boost::context::fiber& process, OrvekProcessElement* element);
 
+    // A statement reached by a process that is being unwound: the model caught the unwinding
+    // and went on, which is a fatal error naming the element.
+    static void RefuseIfDiscarded();
+
     // The fatal error for a process that failed (an exception left Process, its stack
     // overflowed, or it went on after it was discarded).
     [[noreturn]] static void ReportFailure(const OrvekProcessElement& element);

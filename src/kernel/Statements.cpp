@@ -4,6 +4,7 @@
 #include "Host.h"
 #include "KernelState.h"
 #include "ModelError.h"
+#include "ProcessSwitch.h"
 #include "Trace.h"
 
 #include <cstdlib>
@@ -13,6 +14,7 @@ namespace {
 
 // The current element, when the caller runs on its process stack.
 OrvekProcessElement* CurrentProcessOrFatal(const char* error) {
+    ProcessSwitch::RefuseIfDiscarded();
     if (!OnProcessStack() || kernel->status.CurrentElement == nullptr) CurrentHost().Fatal(error);
     return kernel->status.CurrentElement;
 }

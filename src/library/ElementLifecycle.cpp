@@ -21,6 +21,7 @@ double BeforeNow() {
 } // namespace
 
 void OrvekElement::Start(double time) {
+    RequireTimeIsANumber(time, "StartProcess", *this);
     if (Status > esPassive)
         ModelError(ClockText12(Now()) + " Error(StartProcess): " + Name + " already scheduled");
     if (Status == esClaiming || Status == esPassive)
@@ -30,6 +31,7 @@ void OrvekElement::Start(double time) {
 }
 
 void OrvekElement::Resume(double time) {
+    RequireTimeIsANumber(time, "ResumeProcess", *this);
     if (Status == esData || Status > esInterrupted)
         ModelError(ClockText12(Now()) + " Error(ResumeProcess): " + Name + " not passive");
     if (time < Now())

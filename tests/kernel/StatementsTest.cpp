@@ -3,8 +3,12 @@
 
 #include "KernelFixture.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <limits>
+#include <memory>
 #include <sstream>
 
 namespace orvek::testing {
@@ -202,6 +206,67 @@ TEST_F(StatementsTest, StandByLoopIsActivatedOnceAfterEveryTimeEventUntilItsCond
     SetStopTime(10);
     RunSimulation();
     EXPECT_EQ(log, (std::vector<std::string>{"Consumer done after 3 checks@3.00"}));
+}
+
+TEST_F(StatementsTest, TimeThatIsNotANumberIsAFatalErrorAmongManyProcesses) {
+    struct Case {
+        const char* name;
+        std::function<void(Scripted& subject)> misuse;
+        const char* message;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {"Hold", [&](Scripted&) { Hold(nan); },
+         "        2.00 Error\\(Hold\\): the time given for Subject is not a number"},
+        {"ScheduleProcess", [&](Scripted& subject) { subject.ScheduleProcess(nan); },
+         "        2.00 Error\\(ScheduleProcess\\): the time given for Subject is not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                std::vector<std::unique_ptr<Scripted>> others;
+                for (int i = 0; i < 50; ++i) {
+                    others.push_back(std::make_unique<Scripted>("Other", [](Scripted&) {
+                        for (;;)
+                            Hold(1);
+                    }));
+                    others.back()->ScheduleProcess(i % 3);
+                }
+                Scripted subject("Subject", [&](Scripted& self) {
+                    Hold(2);
+                    c.misuse(self);
+                });
+                subject.ScheduleProcess(0);
+                SetStopTime(10);
+                RunSimulation();
+                std::exit(0); // the run must not end as if it succeeded
+            },
+            ::testing::ExitedWithCode(255), c.message);
+    }
+}
+
+TEST_F(StatementsTest, NegativeHoldActivatesAtTheClockAfterTheNoticesWaitingThere) {
+    for (const double duration : {-3.0, -std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(duration);
+        KernelStartUp();
+        log.clear();
+        double eventTime = 0;
+        Scripted waiting("Waiting", [&](Scripted&) { Note("Waiting"); });
+        Scripted later("Later", [&](Scripted&) { Note("Later"); });
+        Scripted back("Back", [&](Scripted&) {
+            Hold(duration);
+            Note("Back");
+        });
+        Scripted observer("Observer", [&](Scripted&) { eventTime = back.EventTime; });
+        back.ScheduleProcess(5);
+        waiting.ScheduleProcess(5);
+        observer.ScheduleProcess(5);
+        later.ScheduleProcess(6);
+        RunSimulation();
+        EXPECT_EQ(eventTime, 5);
+        EXPECT_EQ(log, (std::vector<std::string>{"Waiting@5.00", "Back@5.00", "Later@6.00"}));
+    }
 }
 
 } // namespace

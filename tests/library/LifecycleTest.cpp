@@ -6,6 +6,8 @@
 #include "Dispatcher.h"
 #include "TextFormat.h"
 
+#include <cmath>
+
 namespace orvek::test {
 namespace {
 
@@ -350,10 +352,18 @@ TEST_F(LifecycleTest, StopAndLeaveOfAnotherElementTakesItOutOfEveryQueue) {
         OrvekQueue* left = MakeQueue("Left");
         OrvekQueue* lock = MakeQueue("Lock");
         bool holderAfterHold = false;
+        std::string unwoundIn;
         Actor* holder = Make<Actor>(
             [&](Actor& me) {
                 me.EnterQueue(*left);
                 me.EnterQueue(*lock);
+                // Unwound while the element is whole: still a member of its queues.
+                struct Local {
+                    Actor& me;
+                    OrvekQueue& lock;
+                    std::string& seen;
+                    ~Local() { seen = me.IsInQueue(lock) ? "in the lock" : "gone"; }
+                } local{me, *lock, unwoundIn};
                 Hold(10);
                 holderAfterHold = true;
             },
@@ -372,6 +382,7 @@ TEST_F(LifecycleTest, StopAndLeaveOfAnotherElementTakesItOutOfEveryQueue) {
         control->Start(0);
         RunSimulation();
         EXPECT_FALSE(holderAfterHold);
+        EXPECT_EQ(unwoundIn, "in the lock");
         std::vector<std::string> expected;
         if (c.tracesFinished) expected.push_back("        4.00 Ship  finished");
         expected.insert(expected.end(), {"        4.00 Ship out of Elements", "        4.00 Ship out of Left",
@@ -448,6 +459,12 @@ TEST_F(LifecycleDeathTest, MisuseIsFatalWithItsMessage) {
         {{"Resume(-1)", [](OrvekElement& e) { e.Resume(-1); }},
          esPassive,
          at + " Error(ResumeProcess): Subject resumes before now"},
+        {{"Start(NaN)", [](OrvekElement& e) { e.Start(std::nan("")); }},
+         esData,
+         at + " Error(StartProcess): the time given for Subject is not a number"},
+        {{"Resume(NaN)", [](OrvekElement& e) { e.Resume(std::nan("")); }},
+         esInterrupted,
+         at + " Error(ResumeProcess): the time given for Subject is not a number"},
         {stop, esData, isData},
         {stopAndLeave, esData, isData},
         {cancel, esData, notScheduled},
