@@ -24,6 +24,10 @@ fiber_activation_record_initializer::~fiber_activation_record_initializer() {
 
 fiber_activation_record*& fiber_activation_record::current() noexcept {
     thread_local fiber_activation_record_initializer initializer;
+    // exit() destroys the main thread's own objects, this record with them, before the static
+    // ones, and a model's static element may still unwind a suspended process then: make the
+    // record again. That late one is never released; the thread's pointer keeps it reachable.
+    if (!currentRecord) currentRecord = new fiber_activation_record();
     return currentRecord;
 }
 

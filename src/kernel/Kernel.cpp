@@ -10,18 +10,26 @@ namespace orvek {
 KernelState* kernel = nullptr;
 
 namespace {
-std::unique_ptr<KernelState> owned;
 ServerLink* serverLink = nullptr;
+
+// Deliberately never destroyed: a model's static elements and queues may go after main
+// returns, before or after this file's objects, and they still need the clock and their
+// notices then. A program that ends without KernelShutDown leaves the kernel to the system.
+std::unique_ptr<KernelState>& Owned() {
+    static auto* owned = new std::unique_ptr<KernelState>();
+    return *owned;
+}
 } // namespace
 
 void KernelStartUp() {
     InstallStackOverflowHandler();
-    if (owned) KernelShutDown();
-    owned = std::make_unique<KernelState>();
-    kernel = owned.get();
+    if (Owned()) KernelShutDown();
+    Owned() = std::make_unique<KernelState>();
+    kernel = Owned().get();
 }
 
 void KernelShutDown() {
+    std::unique_ptr<KernelState>& owned = Owned();
     if (!owned) return;
     owned->set.Clear();
     owned->destroyList.clear();

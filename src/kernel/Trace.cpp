@@ -10,11 +10,21 @@
 namespace orvek {
 namespace {
 
-TraceSettings settings;
-std::function<void(const std::string&)> paneSink;
-std::function<std::string()> wallTimeText;
+struct TraceState {
+    TraceSettings settings;
+    std::function<void(const std::string&)> paneSink;
+    std::function<std::string()> wallTimeText;
+};
+
+// Deliberately never destroyed: a model's static elements and queues may go after main
+// returns, before or after this file's objects, and they still trace then.
+TraceState& State() {
+    static auto* state = new TraceState();
+    return *state;
+}
 
 void AppendToFile(const std::string& line) {
+    TraceSettings& settings = State().settings;
     std::FILE* file = std::fopen(settings.OutputName.c_str(), "a");
     const bool written = file && std::fputs(line.c_str(), file) >= 0 && std::fputc('\n', file) != EOF;
     if (file && std::fclose(file) != 0) file = nullptr;
@@ -29,21 +39,22 @@ void AppendToFile(const std::string& line) {
 } // namespace
 
 TraceSettings& Trace() {
-    return settings;
+    return State().settings;
 }
 bool Tracing() {
+    const TraceSettings& settings = State().settings;
     return settings.TraceOn && settings.TraceEnabled;
 }
 
 void SetTracePane(std::function<void(const std::string&)> pane) {
-    paneSink = std::move(pane);
+    State().paneSink = std::move(pane);
 }
 void SetWallTimeText(std::function<std::string()> wallTime) {
-    wallTimeText = std::move(wallTime);
+    State().wallTimeText = std::move(wallTime);
 }
 
 std::string WallTimeText() {
-    if (wallTimeText) return wallTimeText();
+    if (const auto& wallTime = State().wallTimeText) return wallTime();
     char text[64];
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -53,10 +64,11 @@ std::string WallTimeText() {
 }
 
 void WriteTraceLine(const std::string& line) {
-    if (settings.OutputToFile) {
+    const TraceState& state = State();
+    if (state.settings.OutputToFile) {
         AppendToFile(line);
-    } else if (paneSink) {
-        CallOnMainStack([&] { paneSink(line); });
+    } else if (state.paneSink) {
+        CallOnMainStack([&] { state.paneSink(line); });
     }
 }
 
@@ -65,7 +77,7 @@ void WriteElementTrace(const std::string& clockText, const std::string& name, co
     if (!Tracing()) return;
     std::string line = clockText + " " + name + " " + text;
     if (time != NoTime) line += " " + Time10(time);
-    WriteTraceLine(settings.OutputToFile ? WallTimeText() + "/" + line : line);
+    WriteTraceLine(State().settings.OutputToFile ? WallTimeText() + "/" + line : line);
 }
 
 } // namespace orvek

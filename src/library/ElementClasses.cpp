@@ -23,14 +23,24 @@ struct ClassKeyHash {
 
 // The records in order of first use, and an index on them: a model that gives every
 // element a base name of its own still finds its record without walking the whole list.
-std::deque<TElementClass> records;
-std::unordered_map<ClassKey, TElementClass*, ClassKeyHash> index;
+struct ElementClasses {
+    std::deque<TElementClass> records;
+    std::unordered_map<ClassKey, TElementClass*, ClassKeyHash> index;
+};
+
+// Deliberately never destroyed: the registries' shut-down empties it, and a program may shut
+// them down from a static object's destructor, before or after this file's objects.
+ElementClasses& State() {
+    static auto* state = new ElementClasses();
+    return *state;
+}
 
 } // namespace
 
 std::string NumberedElementName(const std::string& name, ProcessBody body) {
     std::string base = Trimmed(name);
     ClassKey key{base, body};
+    auto& [records, index] = State();
     auto found = index.find(key);
     TElementClass* record;
     if (found != index.end()) {
@@ -46,12 +56,13 @@ std::string NumberedElementName(const std::string& name, ProcessBody body) {
 }
 
 const TElementClass* FirstElementClass() {
+    const auto& records = State().records;
     return records.empty() ? nullptr : &records.front();
 }
 
 void ClearElementClasses() {
-    index.clear();
-    records.clear();
+    State().index.clear();
+    State().records.clear();
 }
 
 } // namespace orvek

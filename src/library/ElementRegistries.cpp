@@ -17,12 +17,23 @@ TQueueLink* QueueRegistry::ring = nullptr;
 
 namespace {
 
-std::unique_ptr<TQueueLink> ringSentinel;
-std::unique_ptr<OrvekQueue> allElementsQueue;
-std::unique_ptr<OrvekQueue> claimersQueue;
-std::int32_t queueCount = 0;
-std::function<void(const std::string&)> elementCountSink;
-std::function<void(const std::string&)> queueCountSink;
+struct Registries {
+    std::unique_ptr<TQueueLink> ringSentinel;
+    std::unique_ptr<OrvekQueue> allElementsQueue;
+    std::unique_ptr<OrvekQueue> claimersQueue;
+    std::int32_t queueCount = 0;
+    std::function<void(const std::string&)> elementCountSink;
+    std::function<void(const std::string&)> queueCountSink;
+};
+
+// Deliberately never destroyed: a model's static elements and queues may go after main
+// returns, before or after this file's objects, and they still leave AllElements and the
+// ring and change the counts then. Without ElementRegistriesShutDown the library queues
+// live to the very end.
+Registries& State() {
+    static auto* state = new Registries();
+    return *state;
+}
 
 void Show(const std::function<void(const std::string&)>& sink, const std::string& text) {
     if (sink) CallOnMainStack([&] { sink(text); });
@@ -49,12 +60,13 @@ void QueueRegistry::RequireStarted(const std::string& what) {
 }
 
 void QueueRegistry::ShowElementCount() {
-    if (allElements) Show(elementCountSink, "Elements: " + std::to_string(allElements->Length()));
+    if (allElements) Show(State().elementCountSink, "Elements: " + std::to_string(allElements->Length()));
 }
 
 void QueueRegistry::ChangeQueueCount(int delta) {
-    queueCount += delta;
-    Show(queueCountSink, "Queues: " + std::to_string(queueCount));
+    Registries& state = State();
+    state.queueCount += delta;
+    Show(state.queueCountSink, "Queues: " + std::to_string(state.queueCount));
 }
 
 TQueueLink* QueueRegistry::LinkInto(OrvekQueue* queue) {
@@ -76,34 +88,36 @@ std::unique_ptr<OrvekQueue> QueueRegistry::MakeLibraryQueue(const std::string& n
 
 void ElementRegistriesStartUp() {
     if (QueueRegistry::ring) ElementRegistriesShutDown();
+    Registries& state = State();
     ClearElementClasses();
-    ringSentinel = QueueRegistry::MakeRing();
-    QueueRegistry::ring = ringSentinel.get();
-    queueCount = 0;
-    Show(queueCountSink, "Queues: 0");
+    state.ringSentinel = QueueRegistry::MakeRing();
+    QueueRegistry::ring = state.ringSentinel.get();
+    state.queueCount = 0;
+    Show(state.queueCountSink, "Queues: 0");
 
     Trace().TraceEnabled = false;
-    allElementsQueue = QueueRegistry::MakeLibraryQueue("Elements");
-    claimersQueue = QueueRegistry::MakeLibraryQueue("Claimers");
-    QueueRegistry::allElements = allElementsQueue.get();
-    QueueRegistry::claimers = claimersQueue.get();
+    state.allElementsQueue = QueueRegistry::MakeLibraryQueue("Elements");
+    state.claimersQueue = QueueRegistry::MakeLibraryQueue("Claimers");
+    QueueRegistry::allElements = state.allElementsQueue.get();
+    QueueRegistry::claimers = state.claimersQueue.get();
     Trace().TraceEnabled = true;
 }
 
 void ElementRegistriesShutDown() {
     if (!QueueRegistry::ring) return;
-    while (ringSentinel->Next() != ringSentinel.get())
-        QueueRegistry::Detach(ringSentinel->Next()->Queue());
+    Registries& state = State();
+    while (state.ringSentinel->Next() != state.ringSentinel.get())
+        QueueRegistry::Detach(state.ringSentinel->Next()->Queue());
     {
         TraceEnabledAs quiet(false);
         QueueRegistry::allElements = nullptr;
         QueueRegistry::claimers = nullptr;
-        claimersQueue.reset();
-        allElementsQueue.reset();
+        state.claimersQueue.reset();
+        state.allElementsQueue.reset();
     }
     QueueRegistry::ring = nullptr;
-    ringSentinel.reset();
-    queueCount = 0;
+    state.ringSentinel.reset();
+    state.queueCount = 0;
     ClearElementClasses();
 }
 
@@ -117,7 +131,7 @@ const TQueueLink& QueueRing() {
 }
 
 std::int32_t QueueCount() {
-    return queueCount;
+    return State().queueCount;
 }
 
 OrvekQueue& AllElements() {
@@ -131,10 +145,10 @@ OrvekQueue& Claimers() {
 }
 
 void SetElementCountSink(std::function<void(const std::string&)> sink) {
-    elementCountSink = std::move(sink);
+    State().elementCountSink = std::move(sink);
 }
 void SetQueueCountSink(std::function<void(const std::string&)> sink) {
-    queueCountSink = std::move(sink);
+    State().queueCountSink = std::move(sink);
 }
 
 } // namespace orvek

@@ -21,7 +21,8 @@ class OrvekQueue;
 void ElementRegistriesStartUp();
 // Releases the library queues (their members leave them without being counted) and the
 // ring; model queues that still exist are taken out of it. Elements and queues that still
-// exist may be destroyed afterwards; new ones may not be made.
+// exist may be destroyed afterwards; new ones may not be made. A program that ends without
+// it keeps the registries to its very end, so its static elements and queues can still go.
 void ElementRegistriesShutDown();
 bool ElementRegistriesStarted();
 

@@ -38,6 +38,10 @@ void OrvekQueue::TraceQueue(const std::string& name, const std::string& text) co
     if (Tracing()) WriteElementTrace(ClockText12(Now()), name, text, NoTime);
 }
 
+void OrvekQueue::NilArgument(const char* operation, const char* what) const {
+    ModelError(ClockText12(Now()) + " Error(" + operation + "): " + what + " is nil (queue " + name_ + ")");
+}
+
 TNode* OrvekQueue::FindMembership(const OrvekElement* e) const {
     const TNode* sentinel = &e->memberships_;
     for (TNode* node = sentinel->nextMembership_; node != sentinel; node = node->nextMembership_)
@@ -68,16 +72,21 @@ void OrvekQueue::Insert(OrvekElement* e, Position position, const std::string& t
 }
 
 void OrvekQueue::AddToTail(OrvekElement* e) {
+    if (!e) NilArgument("AddToTail", "the element");
     Insert(
         e, [this] { return &head_; }, "to tail of ");
 }
 
 void OrvekQueue::AddToHead(OrvekElement* e) {
+    if (!e) NilArgument("AddToHead", "the element");
     Insert(
         e, [this] { return head_.next_; }, "to head of ");
 }
 
 void OrvekQueue::AddSorted(OrvekElement* e, TElementOrder order) {
+    if (!e) NilArgument("AddSorted", "the element");
+    // Refused even where an empty queue would not call it: the fault shows on the first run.
+    if (!order) NilArgument("AddSorted", "the order function");
     Insert(
         e,
         [&] {
@@ -91,6 +100,8 @@ void OrvekQueue::AddSorted(OrvekElement* e, TElementOrder order) {
 }
 
 void OrvekQueue::AddBefore(OrvekElement* e, OrvekElement* beforeComp) {
+    if (!e) NilArgument("AddBefore", "the element");
+    if (!beforeComp) NilArgument("AddBefore", "BeforeComp");
     TNode* comp = FindMembership(beforeComp);
     if (!comp)
         ModelError(ClockText12(Now()) + " Error(AddBefore): BeforeComp " + beforeComp->Name + " not in " +
@@ -100,6 +111,8 @@ void OrvekQueue::AddBefore(OrvekElement* e, OrvekElement* beforeComp) {
 }
 
 void OrvekQueue::AddAfter(OrvekElement* e, OrvekElement* afterComp) {
+    if (!e) NilArgument("AddAfter", "the element");
+    if (!afterComp) NilArgument("AddAfter", "AfterComp");
     TNode* comp = FindMembership(afterComp);
     if (!comp)
         ModelError(ClockText12(Now()) + " Error(AddAfter): AfterComp " + afterComp->Name + " not in " +
@@ -109,6 +122,7 @@ void OrvekQueue::AddAfter(OrvekElement* e, OrvekElement* afterComp) {
 }
 
 void OrvekQueue::Remove(OrvekElement* e) {
+    if (!e) NilArgument("Remove", "the element");
     TNode* node = FindMembership(e);
     if (!node)
         ModelError(ClockText12(Now()) + " Error(Remove): " + e->Name + " cannot be removed " + " from " +
@@ -137,12 +151,14 @@ OrvekElement* OrvekQueue::LastElement() const {
 }
 
 OrvekElement* OrvekQueue::Successor(OrvekElement* e) const {
+    if (!e) NilArgument("Successor", "the element");
     const TNode* node = FindMembership(e);
     if (!node) ModelError(ClockText12(Now()) + " Error(Successor): " + e->Name + " is not in " + name_);
     return node->next_->element_;
 }
 
 OrvekElement* OrvekQueue::Predecessor(OrvekElement* e) const {
+    if (!e) NilArgument("Predecessor", "the element");
     const TNode* node = FindMembership(e);
     if (!node) ModelError(ClockText12(Now()) + " Error(Predecessor): " + e->Name + " is not in " + name_);
     return node->prev_->element_;

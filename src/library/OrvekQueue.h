@@ -5,7 +5,8 @@
 //
 // A model may derive its own queue class and override AddToTail, AddToHead, AddSorted and
 // Remove; the element's queue operations and Clear call them through the virtual table.
-// Every misuse (removing an element that is not a member, ...) is a fatal model error.
+// Every misuse (removing an element that is not a member, passing nil for an element, ...)
+// is a fatal model error; only Contains takes nil, and answers false.
 
 #include "QueueLinks.h"
 
@@ -81,6 +82,8 @@ private:
     // A queue of the library itself: neither traced, counted nor listed.
     OrvekQueue(std::string name, LibraryQueueTag);
 
+    // A nil element (say the FirstElement of an empty queue) is misuse like any other.
+    [[noreturn]] void NilArgument(const char* operation, const char* what) const;
     TNode* FindMembership(const OrvekElement* e) const;
     template <class Position> void Insert(OrvekElement* e, Position position, const std::string& traceText);
     void TraceQueue(const std::string& name, const std::string& text) const;

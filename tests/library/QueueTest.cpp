@@ -413,5 +413,56 @@ TEST_F(QueueDeathTest, MisuseIsFatalWithItsMessage) {
     }
 }
 
+// A nil element (say the FirstElement of an empty queue) is misuse like any other, not a crash.
+TEST_F(QueueDeathTest, NilArgumentsAreFatalWithTheirMessage) {
+    struct Case {
+        const char* what;
+        std::function<void(OrvekQueue& lock, OrvekQueue& empty, OrvekElement* in)> misuse;
+        std::string message;
+    };
+    const TElementOrder anyOrder = [](OrvekElement*, OrvekElement*) { return false; };
+    const Case cases[] = {
+        {"AddToTail", [](OrvekQueue& q, OrvekQueue&, OrvekElement*) { q.AddToTail(nullptr); },
+         "        7.25 Error(AddToTail): the element is nil (queue Lock)"},
+        {"AddToHead", [](OrvekQueue& q, OrvekQueue&, OrvekElement*) { q.AddToHead(nullptr); },
+         "        7.25 Error(AddToHead): the element is nil (queue Lock)"},
+        {"AddSorted", [&](OrvekQueue& q, OrvekQueue&, OrvekElement*) { q.AddSorted(nullptr, anyOrder); },
+         "        7.25 Error(AddSorted): the element is nil (queue Lock)"},
+        {"AddSorted without order",
+         [](OrvekQueue& q, OrvekQueue&, OrvekElement* in) { q.AddSorted(in, nullptr); },
+         "        7.25 Error(AddSorted): the order function is nil (queue Lock)"},
+        {"EnterQueueSorted without order",
+         [](OrvekQueue&, OrvekQueue& empty, OrvekElement* in) { in->EnterQueueSorted(empty, nullptr); },
+         "        7.25 Error(AddSorted): the order function is nil (queue Empty)"},
+        {"AddBefore", [](OrvekQueue& q, OrvekQueue&, OrvekElement* in) { q.AddBefore(nullptr, in); },
+         "        7.25 Error(AddBefore): the element is nil (queue Lock)"},
+        {"AddBefore nil BeforeComp",
+         [](OrvekQueue& q, OrvekQueue&, OrvekElement* in) { q.AddBefore(in, nullptr); },
+         "        7.25 Error(AddBefore): BeforeComp is nil (queue Lock)"},
+        {"AddAfter", [](OrvekQueue& q, OrvekQueue&, OrvekElement* in) { q.AddAfter(nullptr, in); },
+         "        7.25 Error(AddAfter): the element is nil (queue Lock)"},
+        {"AddAfter nil AfterComp",
+         [](OrvekQueue& q, OrvekQueue& empty, OrvekElement* in) { q.AddAfter(in, empty.LastElement()); },
+         "        7.25 Error(AddAfter): AfterComp is nil (queue Lock)"},
+        {"Remove", [](OrvekQueue&, OrvekQueue& empty, OrvekElement*) { empty.Remove(empty.FirstElement()); },
+         "        7.25 Error(Remove): the element is nil (queue Empty)"},
+        {"Successor",
+         [](OrvekQueue& q, OrvekQueue&, OrvekElement*) { q.Successor(q.Successor(q.LastElement())); },
+         "        7.25 Error(Successor): the element is nil (queue Lock)"},
+        {"Predecessor", [](OrvekQueue& q, OrvekQueue&, OrvekElement*) { q.Predecessor(nullptr); },
+         "        7.25 Error(Predecessor): the element is nil (queue Lock)"},
+    };
+    OrvekQueue* lock = MakeQueue("Lock");
+    OrvekQueue* empty = MakeQueue("Empty");
+    Item* in = Make<Item>("In");
+    in->EnterQueue(*lock);
+    Make<Item>("Second")->EnterQueue(*lock);
+    SetClock(7.25);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(c.misuse(*lock, *empty, in), testing::ExitedWithCode(255), Exactly(c.message));
+    }
+}
+
 } // namespace
 } // namespace orvek::test
