@@ -116,21 +116,36 @@ TEST_F(DispatcherTest, ProcessBackInStandByKeepsItsPlaceAndWaitsForTheNextPass) 
     EXPECT_EQ(log, expected);
 }
 
-TEST_F(DispatcherTest, BreakTimeBetweenEventsInterruptsAtItAndResumeGoesOn) {
-    RecordCallbacks();
-    Holder("P", 10, 1)->ScheduleProcess(0);
-    SetBreakTime(4);
-    host.onRound = [&] {
-        if (GetRunState() == rsInterrupted) {
-            EXPECT_EQ(Now(), 4);
-            EXPECT_EQ(GetBreakTime(), NoTime);
-            ResumeSimulation();
-        }
+struct BreakCase {
+    double breakTime;
+    std::vector<std::string> callbacks;
+};
+
+TEST_F(DispatcherTest, BreakTimeInterruptsBeforeTheFirstEventAtOrAfterItAndResumeGoesOn) {
+    const BreakCase cases[] = {
+        {4, {"running+@0.00", "interrupted@4.00", "running+@10.00", "ended@1.7E307"}},   // between events
+        {10, {"running+@0.00", "interrupted@10.00", "running+@10.00", "ended@1.7E307"}}, // at an event
     };
-    RunSimulation();
-    EXPECT_EQ(log, (std::vector<std::string>{"P@0.00", "P ends@10.00"}));
-    EXPECT_EQ(callbacks, (std::vector<std::string>{"running+@0.00", "interrupted@4.00", "running+@10.00",
-                                                   "ended@1.7E307"}));
+    for (const BreakCase& c : cases) {
+        SCOPED_TRACE(c.breakTime);
+        KernelStartUp();
+        log.clear();
+        callbacks.clear();
+        RecordCallbacks();
+        Holder("P", 10, 1)->ScheduleProcess(0);
+        SetBreakTime(c.breakTime);
+        host.onRound = [&] {
+            if (GetRunState() == rsInterrupted) {
+                EXPECT_EQ(Now(), c.breakTime);
+                EXPECT_EQ(GetBreakTime(), NoTime);
+                ResumeSimulation();
+            }
+        };
+        RunSimulation();
+        EXPECT_EQ(log, (std::vector<std::string>{"P@0.00", "P ends@10.00"}));
+        EXPECT_EQ(callbacks, c.callbacks);
+    }
+    host.onRound = nullptr;
 }
 
 TEST_F(DispatcherTest, InterruptLineIsWrittenEvenWithTracingOff) {
