@@ -124,10 +124,15 @@ void Dispatcher::HandleBreakOrInterrupt(double nextTime) {
     KernelState& k = *kernel;
     const bool breakDue = k.breakTime != NoTime && nextTime >= k.breakTime;
     if (!breakDue && k.interruptTime == NoTime) return;
-    // A due break stays set while an interrupt request is served first. The clock never
-    // goes back: a break time entered below the clock interrupts at the clock.
-    const double at = std::exchange(k.interruptTime != NoTime ? k.interruptTime : k.breakTime, NoTime);
+    // An interrupt request is served first. The clock never goes back: a request or a break
+    // time below the clock interrupts at the clock.
+    const bool interrupt = k.interruptTime != NoTime;
+    const double at = std::exchange(interrupt ? k.interruptTime : k.breakTime, NoTime);
     if (at > k.status.Clock) k.status.Clock = at;
+    // A due break at or before the point where the run now stops has been reached by this
+    // interrupt; kept, it would stop the run once more at the same point. A break further
+    // ahead stays set and breaks there.
+    if (interrupt && breakDue && k.breakTime <= k.status.Clock) k.breakTime = NoTime;
     k.status.RunState = rsInterrupted;
     k.CallEventCallback();
 }

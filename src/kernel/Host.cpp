@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 namespace orvek {
 namespace {
@@ -16,12 +17,21 @@ bool HeadlessHost::WaitForMessages() {
 
 void HeadlessHost::Fatal(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
-    std::fflush(stdout);
-    std::_Exit(255);
+    FatalExit();
 }
 
 void HeadlessHost::Warning(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+void FatalExit() {
+    // The C++ streams first: without sync_with_stdio they buffer on their own.
+    for (std::ostream* stream : {&std::cout, &std::cerr, &std::clog})
+        stream->flush();
+    for (std::wostream* stream : {&std::wcout, &std::wcerr, &std::wclog})
+        stream->flush();
+    std::fflush(nullptr);
+    std::_Exit(255);
 }
 
 Host& CurrentHost() {

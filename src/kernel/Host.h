@@ -28,6 +28,11 @@ public:
     void Warning(const std::string& text) override;
 };
 
+// How every host ends the program after a model error: exit code 255 once every C stream
+// and the standard C++ streams are flushed (a trace file keeps the lines written before the
+// error), without destructors or exit handlers, which could touch the broken model.
+[[noreturn]] void FatalExit();
+
 // The installed host; a HeadlessHost until a program installs its own. Not owned.
 Host& CurrentHost();
 void SetHost(Host* host); // nullptr restores the headless host

@@ -57,6 +57,9 @@ std::string FormatFixed(double value, int decimals) {
     // mantissa holds d0 d1 ... d17 with value = d0.d1d2... x 10^exponent.
     // Keep the digits down to 10^-decimals.
     const int keep = exponent + 1 + decimals; // number of mantissa digits that stay
+    // Digits beyond the mantissa's 18 are zeros. With up to two decimals that happens from
+    // 1E16 on, where every double is a whole number that 18 digits hold exactly.
+    if (keep > static_cast<int>(mantissa.size())) mantissa.resize(static_cast<size_t>(keep), '0');
     std::string kept;
     if (keep <= 0) {
         kept = (keep == 0 && mantissa[0] >= '5') ? "1" : "0";

@@ -7,7 +7,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace orvek {
 namespace {
@@ -27,9 +26,7 @@ QWidget* BoxParent() {
                         QMessageBox::Ok, BoxParent());
         box.exec();
     }
-    std::fflush(nullptr);
-    // The model's state is broken: leave at once, without running destructors that might touch it.
-    std::_Exit(255);
+    FatalExit();
 }
 
 } // namespace

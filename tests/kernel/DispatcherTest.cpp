@@ -116,21 +116,36 @@ TEST_F(DispatcherTest, ProcessBackInStandByKeepsItsPlaceAndWaitsForTheNextPass) 
     EXPECT_EQ(log, expected);
 }
 
-TEST_F(DispatcherTest, BreakTimeBetweenEventsInterruptsAtItAndResumeGoesOn) {
-    RecordCallbacks();
-    Holder("P", 10, 1)->ScheduleProcess(0);
-    SetBreakTime(4);
-    host.onRound = [&] {
-        if (GetRunState() == rsInterrupted) {
-            EXPECT_EQ(Now(), 4);
-            EXPECT_EQ(GetBreakTime(), NoTime);
-            ResumeSimulation();
-        }
+struct BreakCase {
+    double breakTime;
+    std::vector<std::string> callbacks;
+};
+
+TEST_F(DispatcherTest, BreakTimeInterruptsBeforeTheFirstEventAtOrAfterItAndResumeGoesOn) {
+    const BreakCase cases[] = {
+        {4, {"running+@0.00", "interrupted@4.00", "running+@10.00", "ended@1.7E307"}},   // between events
+        {10, {"running+@0.00", "interrupted@10.00", "running+@10.00", "ended@1.7E307"}}, // at an event
     };
-    RunSimulation();
-    EXPECT_EQ(log, (std::vector<std::string>{"P@0.00", "P ends@10.00"}));
-    EXPECT_EQ(callbacks, (std::vector<std::string>{"running+@0.00", "interrupted@4.00", "running+@10.00",
-                                                   "ended@1.7E307"}));
+    for (const BreakCase& c : cases) {
+        SCOPED_TRACE(c.breakTime);
+        KernelStartUp();
+        log.clear();
+        callbacks.clear();
+        RecordCallbacks();
+        Holder("P", 10, 1)->ScheduleProcess(0);
+        SetBreakTime(c.breakTime);
+        host.onRound = [&] {
+            if (GetRunState() == rsInterrupted) {
+                EXPECT_EQ(Now(), c.breakTime);
+                EXPECT_EQ(GetBreakTime(), NoTime);
+                ResumeSimulation();
+            }
+        };
+        RunSimulation();
+        EXPECT_EQ(log, (std::vector<std::string>{"P@0.00", "P ends@10.00"}));
+        EXPECT_EQ(callbacks, c.callbacks);
+    }
+    host.onRound = nullptr;
 }
 
 TEST_F(DispatcherTest, InterruptLineIsWrittenEvenWithTracingOff) {
@@ -146,6 +161,60 @@ TEST_F(DispatcherTest, InterruptLineIsWrittenEvenWithTracingOff) {
     };
     RunSimulation();
     EXPECT_EQ(lines, (std::vector<std::string>{"        3.00 *** Interrupt ***"}));
+}
+
+struct KeyWithBreakCase {
+    // At clock 2, before the event at 3, the break time is set and the space key pressed in
+    // one round: while the run goes on, or while it waits for Next Step (so the event at 3
+    // runs before the dispatcher sees the request, and the clock has passed the key's time).
+    bool stepping;
+    double breakTime;
+    std::vector<std::string> lines;
+};
+
+TEST_F(DispatcherTest, SpaceKeyWithADueBreakInterruptsOnceUnlessTheBreakLiesAhead) {
+    const std::string at2 = "        2.00 *** Interrupt ***", at3 = "        3.00 *** Interrupt ***";
+    const KeyWithBreakCase cases[] = {
+        {false, 1, {at2}}, // a break the run has passed is covered by the key's interrupt
+        {false, 2, {at2}}, // and so is one at the interrupt's clock
+        {false, 3, {at2, at3}},
+        {false, 3.5, {at2, "        3.50 *** Interrupt ***"}}, // a break ahead breaks later
+        {true, 2.5, {at3}}, // stepping, the interrupt comes at 3: covers the breaks up to 3
+        {true, 3, {at3}},
+        {true, 4, {at3, "        4.00 *** Interrupt ***"}},
+    };
+    std::vector<std::string> lines;
+    SetTracePane([&](const std::string& line) { lines.push_back(line); });
+    for (const KeyWithBreakCase& c : cases) {
+        SCOPED_TRACE(std::string(c.stepping ? "stepping" : "running") + ", break " +
+                     FormatFixed(c.breakTime, 2));
+        KernelStartUp();
+        lines.clear();
+        SetEventCallback([] {
+            if (GetRunState() == rsInterrupted) WriteTraceLine(ClockText12(Now()) + " *** Interrupt ***");
+        });
+        Holder("P", 1, 5)->ScheduleProcess(0);
+        if (c.stepping) StepModeOn();
+        // Stepping, the first round at 2 gives no Next Step, so the second is one of the wait.
+        const int pressRound = c.stepping ? 2 : 1;
+        int roundsAtTwo = 0;
+        host.onRound = [&] {
+            if (GetRunState() == rsInterrupted) {
+                ResumeSimulation();
+                return;
+            }
+            if (Now() == 2 && ++roundsAtTwo <= pressRound) {
+                if (roundsAtTwo < pressRound) return;
+                SetBreakTime(c.breakTime);
+                KeyInterrupt(' ');
+            }
+            if (GetRunState() == rsStepping && !Status().Proceed) NextStep();
+        };
+        RunSimulation();
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(GetBreakTime(), NoTime);
+    }
+    host.onRound = nullptr;
 }
 
 TEST_F(DispatcherTest, SpaceKeyInterruptsAtTheCurrentClockOtherKeysDoNothing) {

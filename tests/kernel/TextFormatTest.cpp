@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <string>
+
 namespace orvek {
 namespace {
 
@@ -27,9 +31,35 @@ TEST(TextFormat, FixedRoundsHalvesAwayFromZeroAndWritesHugeValuesInExponentForm)
         {-1.7E307, 1, "-1.7E307"},
         {1234567.0, 0, "1234567"},
         {1e-9, 2, "0.00"},
+        {5e16, 2, "50000000000000000.00"},
+        {std::nextafter(1E18, 0.0), 2, "999999999999999872.00"},
+        {1E18, 2, "1E18"},
     };
     for (const FixedCase& c : cases)
         EXPECT_EQ(FormatFixed(c.value, c.decimals), c.text) << c.value;
+}
+
+// printf's "%.*f" writes the exact binary value rounded; it agrees with FormatFixed wherever the
+// digits cut off are not a decimal tie, and after dropping the sign of a zero.
+std::string PrintfFixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    std::string result = text;
+    if (result[0] == '-' && result.find_first_not_of("0.", 1) == std::string::npos) result.erase(0, 1);
+    return result;
+}
+
+TEST(TextFormat, FixedAgreesWithPrintfOverEveryMagnitudeBelowTheExponentForm) {
+    // None of these mantissas ends in a 5, so no cut through their digits is a tie.
+    const double mantissas[] = {1, 1.23456789, 10.0 / 3, 9.87654321, 9.99999999};
+    for (int power = -3; power <= 17; ++power)
+        for (double mantissa : mantissas)
+            for (double sign : {1.0, -1.0})
+                for (int decimals = 0; decimals <= 2; ++decimals) {
+                    const double value = sign * mantissa * std::pow(10.0, power);
+                    EXPECT_EQ(FormatFixed(value, decimals), PrintfFixed(value, decimals))
+                        << "mantissa " << mantissa << ", power " << power << ", decimals " << decimals;
+                }
 }
 
 TEST(TextFormat, ClockTextsAreRightAlignedAndGrowWhenTooWide) {

@@ -94,6 +94,52 @@ TEST_F(QueueTest, ResetKeepsTheAverageLengthRightAndMembersKeepTheirEntryTime) {
     EXPECT_DOUBLE_EQ(queue->AvgLength(), 0.5); // (10 x 1 + 10 x 0) / 20
 }
 
+struct StatisticCase {
+    const char* name;
+    double (*read)(const OrvekQueue&);
+    double beforeReset;
+    double afterReset;
+};
+
+TEST_F(QueueTest, ResetStatisticsRestartsEveryStatistic) {
+    OrvekQueue* queue = MakeQueue("Q");
+    Item* a = Make<Item>("A");
+    Item* b = Make<Item>("B");
+    Item* c = Make<Item>("C");
+    Item* direct = Make<Item>("Direct");
+    a->EnterQueue(*queue);
+    b->EnterQueue(*queue);
+    c->EnterQueue(*queue); // length 3 from 0
+    SetClock(5);
+    a->LeaveQueue(*queue); // waited 5; length 2 from 5
+    direct->EnterQueue(*queue);
+    direct->LeaveQueue(*queue); // waited nothing
+    SetClock(8);
+    b->LeaveQueue(*queue); // waited 8; length 1 from 8
+    SetClock(10);
+
+    // Every statistic away from the value that a reset gives it, so that each reset shows.
+    const StatisticCase cases[] = {
+        {"AvgLength", [](const OrvekQueue& q) { return q.AvgLength(); }, 2.625, 1}, // (5 x 3 + 3 x 2) / 8
+        {"MinLength", [](const OrvekQueue& q) { return double(q.MinLength()); }, 0, 1},
+        {"MaxLength", [](const OrvekQueue& q) { return double(q.MaxLength()); }, 3, 1},
+        {"AvgWaitingTime", [](const OrvekQueue& q) { return q.AvgWaitingTime(); }, 13.0 / 3, 0},
+        {"MinWaitingTime", [](const OrvekQueue& q) { return q.MinWaitingTime(); }, 0, Never},
+        {"MaxWaitingTime", [](const OrvekQueue& q) { return q.MaxWaitingTime(); }, 8, 0},
+        {"DirectCount", [](const OrvekQueue& q) { return double(q.DirectCount()); }, 1, 0},
+        {"TotalPassed", [](const OrvekQueue& q) { return double(q.TotalPassed()); }, 3, 0},
+        {"StatisticsStart", [](const OrvekQueue& q) { return q.StatisticsStart(); }, 0, 10},
+        // The average stays right from here on only if these two do not change.
+        {"LastChange", [](const OrvekQueue& q) { return q.LastChange(); }, 8, 8},
+        {"Length", [](const OrvekQueue& q) { return double(q.Length()); }, 1, 1},
+    };
+    for (const StatisticCase& s : cases)
+        EXPECT_DOUBLE_EQ(s.read(*queue), s.beforeReset) << s.name << " before the reset";
+    queue->ResetStatistics();
+    for (const StatisticCase& s : cases)
+        EXPECT_DOUBLE_EQ(s.read(*queue), s.afterReset) << s.name << " after the reset";
+}
+
 TEST_F(QueueTest, InsertionPositions) {
     OrvekQueue* queue = MakeQueue("Q");
     Item* a = Make<Item>("A");
