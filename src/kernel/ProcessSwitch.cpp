@@ -60,7 +60,9 @@ void ProcessSwitch::Run(boost::context::fiber& process, OrvekProcessElement* ele
         k.runningStack = callerStack;
         k.dispatcherContext = std::move(callerWayBack);
 
-        if (process && !StackPool::RedZoneIntact(element->stack_)) {
+        // An overflow the fault handler caught, or one that left its mark in the red zone.
+        if (k.suspension == Suspension::StackOverflow ||
+            (process && !StackPool::RedZoneIntact(element->stack_))) {
             k.suspension = Suspension::StackOverflow;
             ReportFailure(*element);
         }

@@ -113,7 +113,8 @@ void StackPool::Deallocate(const boost::context::stack_context& stack) {
     free_.push_back(static_cast<char*>(stack.sp));
 }
 
-bool StackPool::RedZoneIntact(const StackBounds& bounds) {
+// The zone is outside every stack: under AddressSanitizer an overrun leaves it poisoned.
+__attribute__((no_sanitize("address"))) bool StackPool::RedZoneIntact(const StackBounds& bounds) {
     if (bounds.Guarded) return true;
     // The whole zone, not samples of it: a frame that writes sparsely (a local array of which
     // only a byte is used) can leave any single word alone. Untouched, the zone shares the
