@@ -6,8 +6,10 @@
 #include "StackPool.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -197,14 +199,25 @@ TEST_F(StackTest, UnusableStackSizesAreFatalErrors) {
     }
 }
 
+// The program's address space in use now.
+rlim_t MappedBytes() {
+    unsigned long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
 TEST_F(StackTest, StackThatCannotBeMappedIsAFatalError) {
 #if defined(ORVEK_ASAN)
     GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
 #endif
     EXPECT_EXIT(
         {
+            // Room for the error message, far less than the slab of four stacks of the largest size.
             rlimit limit{};
-            limit.rlim_cur = limit.rlim_max = 1u << 30; // far less than four stacks of the largest size
+            limit.rlim_cur = limit.rlim_max = MappedBytes() + (256u << 20);
             setrlimit(RLIMIT_AS, &limit);
             Diver diver(StackPool::MaxUsableSize, [] { Hold(1); });
             diver.ScheduleProcess(0);
