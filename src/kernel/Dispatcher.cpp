@@ -20,6 +20,7 @@ private:
     static void RunProcess(OrvekProcessElement* element, boost::context::fiber process);
     static void DestroyFinishedElements();
     static void HandleBreakOrInterrupt(double nextTime);
+    [[gnu::noinline]] static void InterruptRun(bool breakDue);
     static bool WaitUntilAllowed();
     static bool WaitForServer();
     static EventNotice* AnnounceNextEvent(EventNotice* chosen, std::uint64_t chosenSerial);
@@ -121,9 +122,13 @@ void Dispatcher::Run() {
 }
 
 void Dispatcher::HandleBreakOrInterrupt(double nextTime) {
-    KernelState& k = *kernel;
+    const KernelState& k = *kernel;
     const bool breakDue = k.breakTime != NoTime && nextTime >= k.breakTime;
-    if (!breakDue && k.interruptTime == NoTime) return;
+    if (breakDue || k.interruptTime != NoTime) InterruptRun(breakDue);
+}
+
+void Dispatcher::InterruptRun(bool breakDue) {
+    KernelState& k = *kernel;
     // An interrupt request is served first. The clock never goes back: a request or a break
     // time below the clock interrupts at the clock.
     const bool interrupt = k.interruptTime != NoTime;

@@ -5,7 +5,6 @@
 #include "Kernel.h"
 #include "OrvekProcessElement.h"
 
-#include <cmath>
 #include <cstdlib>
 
 namespace orvek {
@@ -15,8 +14,7 @@ void ModelError(const std::string& text) {
     std::abort(); // Fatal does not return
 }
 
-void RequireTimeIsANumber(double time, const char* operation, const OrvekProcessElement& element) {
-    if (!std::isnan(time)) return;
+void TimeIsNotANumber(const char* operation, const OrvekProcessElement& element) {
     ModelError(ClockText12(Now()) + " Error(" + operation + "): the time given for " + element.Name +
                " is not a number");
 }

@@ -13,6 +13,10 @@ class OrvekProcessElement;
 
 // A time that is not a number cannot be placed among the others: `operation` (as in
 // "Error(Hold)") of `element` fails with a model error naming both.
-void RequireTimeIsANumber(double time, const char* operation, const OrvekProcessElement& element);
+[[noreturn]] void TimeIsNotANumber(const char* operation, const OrvekProcessElement& element);
+inline void RequireTimeIsANumber(double time, const char* operation, const OrvekProcessElement& element) {
+    if (time != time) [[unlikely]]
+        TimeIsNotANumber(operation, element);
+}
 
 } // namespace orvek

@@ -130,13 +130,22 @@ void ProcessSwitch::RefuseIfDiscarded() {
     ReportFailure(*k->discarding);
 }
 
+namespace {
+[[gnu::noinline, noreturn]] void Unwind() {
+    kernel->unwindRequested = false;
+    throw ProcessDiscarded();
+}
+} // namespace
+
 void SuspendCurrent(Suspension why, double holdTime) {
     KernelState& k = *kernel;
-    if (why != Suspension::MainStackCall) ProcessSwitch::RefuseIfDiscarded();
+    if (k.discarding != nullptr && why != Suspension::MainStackCall) [[unlikely]]
+        ProcessSwitch::RefuseIfDiscarded();
     k.suspension = why;
     k.holdTime = holdTime;
     k.dispatcherContext = std::move(k.dispatcherContext).resume();
-    if (std::exchange(k.unwindRequested, false)) throw ProcessDiscarded();
+    if (k.unwindRequested) [[unlikely]]
+        Unwind();
 }
 
 void AbandonOverflowedProcess() {

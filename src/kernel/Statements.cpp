@@ -14,7 +14,8 @@ namespace {
 
 // The current element, when the caller runs on its process stack.
 OrvekProcessElement* CurrentProcessOrFatal(const char* error) {
-    ProcessSwitch::RefuseIfDiscarded();
+    if (kernel != nullptr && kernel->discarding != nullptr) [[unlikely]]
+        ProcessSwitch::RefuseIfDiscarded();
     if (!OnProcessStack() || kernel->status.CurrentElement == nullptr) CurrentHost().Fatal(error);
     return kernel->status.CurrentElement;
 }
