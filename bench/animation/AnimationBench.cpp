@@ -2,8 +2,8 @@
 // render mode. A frame is what the animation window does: prepare both sets, start the frame
 // (background fill, depth clear), draw, and convert the 16-bit frame into the 32-bit image
 // that is shown. Prints the median of several timed runs per mode.
-#include "DemoScene.h"
-#include "FrameConversion.h"
+#include "animation/DemoScene.h"
+#include "animation/FrameConversion.h"
 
 #include <algorithm>
 #include <chrono>

@@ -5,11 +5,11 @@
 // Usage: orvek-hold-bench <processes> [activations]
 
 #include "BenchReport.h"
-#include "Dispatcher.h"
-#include "Kernel.h"
-#include "OrvekProcessElement.h"
-#include "Random.h"
-#include "Statements.h"
+#include "kernel/Dispatcher.h"
+#include "kernel/Kernel.h"
+#include "kernel/OrvekProcessElement.h"
+#include "kernel/Statements.h"
+#include "library/Random.h"
 
 #include <chrono>
 #include <cmath>

@@ -18,7 +18,7 @@
 // Usage: systemc-hold-bench [--unguarded] <processes> [activations]
 
 #include "BenchReport.h"
-#include "Random.h"
+#include "library/Random.h"
 
 // sc_spawn is declared only on request.
 #define SC_INCLUDE_DYNAMIC_PROCESSES

@@ -1,4 +1,4 @@
-#include "AnimationScene.h"
+#include "animation/AnimationScene.h"
 
 namespace orvek {
 

@@ -3,7 +3,7 @@
 // parts with attached objects that follow them. A model fills it through AnimationScene();
 // the window renders it once per frame with Refresh, preparing only what has changed.
 
-#include "GMP.h"
+#include "animation/GMP.h"
 
 #include <memory>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "CameraControl.h"
+#include "animation/CameraControl.h"
 
 #include <fstream>
 

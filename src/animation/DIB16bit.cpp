@@ -1,4 +1,4 @@
-#include "DIB16bit.h"
+#include "animation/DIB16bit.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "DemoScene.h"
+#include "animation/DemoScene.h"
 
 #include <cmath>
 #include <numbers>

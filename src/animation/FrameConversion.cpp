@@ -1,6 +1,6 @@
-#include "FrameConversion.h"
+#include "animation/FrameConversion.h"
 
-#include "DIB16bit.h"
+#include "animation/DIB16bit.h"
 
 #include <array>
 #include <memory>

@@ -4,9 +4,9 @@
 // buffer. The window around it (a Qt widget in the desktop program) shows the frame after
 // Flip and draws the background picture and texts through the two hooks below.
 
-#include "DIB16bit.h"
-#include "PixelColour.h"
-#include "Polygon.h"
+#include "animation/DIB16bit.h"
+#include "animation/PixelColour.h"
+#include "animation/Polygon.h"
 
 #include <array>
 #include <cstdint>

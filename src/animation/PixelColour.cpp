@@ -1,4 +1,4 @@
-#include "PixelColour.h"
+#include "animation/PixelColour.h"
 
 #include <cmath>
 

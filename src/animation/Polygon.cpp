@@ -1,4 +1,4 @@
-#include "Polygon.h"
+#include "animation/Polygon.h"
 
 namespace orvek {
 

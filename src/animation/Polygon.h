@@ -2,7 +2,7 @@
 // What the 3D view draws: polygons of three or four vertices, collected in polygon sets
 // that carry their model, world and camera copies side by side.
 
-#include "PixelColour.h"
+#include "animation/PixelColour.h"
 
 #include <array>
 #include <cstdint>

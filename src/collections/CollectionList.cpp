@@ -1,6 +1,6 @@
-#include "CollectionList.h"
+#include "collections/CollectionList.h"
 
-#include "OrvekCollection.h"
+#include "collections/OrvekCollection.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "CollectionTypes.h"
+#include "collections/CollectionTypes.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "OrvekCollection.h"
+#include "collections/OrvekCollection.h"
 
-#include "CollectionList.h"
+#include "collections/CollectionList.h"
 
 #include <utility>
 

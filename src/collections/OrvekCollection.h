@@ -2,7 +2,7 @@
 // The collection that models create: collection data with a title. It registers itself in
 // CollectionList (and so in the grid of the collections window) for as long as it exists.
 
-#include "OrvekCollectionData.h"
+#include "collections/OrvekCollectionData.h"
 
 #include <cstdint>
 #include <string>

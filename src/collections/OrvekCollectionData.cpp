@@ -1,9 +1,9 @@
-#include "OrvekCollectionData.h"
+#include "collections/OrvekCollectionData.h"
 
-#include "CollectionFigure.h"
-#include "Dispatcher.h"
-#include "SafeTextFile.h"
-#include "TextFormat.h"
+#include "collections/CollectionFigure.h"
+#include "collections/SafeTextFile.h"
+#include "kernel/Dispatcher.h"
+#include "kernel/TextFormat.h"
 
 #include <algorithm>
 #include <cmath>

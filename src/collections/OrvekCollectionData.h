@@ -6,7 +6,7 @@
 //
 // Every operation takes constant time per observation beyond the drawing it causes.
 
-#include "CollectionTypes.h"
+#include "collections/CollectionTypes.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "SafeTextFile.h"
+#include "collections/SafeTextFile.h"
 
 #include <cerrno>
 #include <filesystem>

@@ -1,8 +1,8 @@
-#include "Dispatcher.h"
+#include "kernel/Dispatcher.h"
 
-#include "Host.h"
-#include "KernelState.h"
-#include "ProcessSwitch.h"
+#include "kernel/Host.h"
+#include "kernel/KernelState.h"
+#include "kernel/ProcessSwitch.h"
 
 #include <string>
 #include <utility>

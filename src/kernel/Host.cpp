@@ -1,4 +1,4 @@
-#include "Host.h"
+#include "kernel/Host.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "Kernel.h"
+#include "kernel/Kernel.h"
 
-#include "KernelState.h"
+#include "kernel/KernelState.h"
 
 #include <cstdlib>
 #include <memory>

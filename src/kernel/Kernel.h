@@ -2,8 +2,8 @@
 // The kernel's status and run settings: one instance per program, created by
 // KernelStartUp and released by KernelShutDown. Everything runs on one thread.
 
-#include "KernelTypes.h"
-#include "TextFormat.h"
+#include "kernel/KernelTypes.h"
+#include "kernel/TextFormat.h"
 
 #include <cstdint>
 #include <functional>

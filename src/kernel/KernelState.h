@@ -1,9 +1,9 @@
 #pragma once
 // The kernel's module state, shared by the kernel's own source files only.
 
-#include "Dispatcher.h"
-#include "Kernel.h"
-#include "SequencingSet.h"
+#include "kernel/Dispatcher.h"
+#include "kernel/Kernel.h"
+#include "kernel/SequencingSet.h"
 
 #include <exception>
 #include <functional>

@@ -1,9 +1,9 @@
-#include "ModelError.h"
+#include "kernel/ModelError.h"
 
-#include "Dispatcher.h"
-#include "Host.h"
-#include "Kernel.h"
-#include "OrvekProcessElement.h"
+#include "kernel/Dispatcher.h"
+#include "kernel/Host.h"
+#include "kernel/Kernel.h"
+#include "kernel/OrvekProcessElement.h"
 
 #include <cstdlib>
 

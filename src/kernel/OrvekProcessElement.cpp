@@ -1,9 +1,9 @@
-#include "OrvekProcessElement.h"
+#include "kernel/OrvekProcessElement.h"
 
-#include "Dispatcher.h"
-#include "Host.h"
-#include "KernelState.h"
-#include "ModelError.h"
+#include "kernel/Dispatcher.h"
+#include "kernel/Host.h"
+#include "kernel/KernelState.h"
+#include "kernel/ModelError.h"
 
 #include <algorithm>
 

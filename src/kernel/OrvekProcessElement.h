@@ -13,10 +13,10 @@
 // an element destroyed otherwise (a local or member object) should end its process first,
 // for its process is unwound only after the derived class's parts are gone.
 
-#include "KernelTypes.h"
-#include "SavedStack.h"
-#include "StackPool.h"
-#include "TextFormat.h"
+#include "kernel/KernelTypes.h"
+#include "kernel/SavedStack.h"
+#include "kernel/StackPool.h"
+#include "kernel/TextFormat.h"
 
 #include <cstddef>
 #include <new>

@@ -1,9 +1,9 @@
-#include "ProcessSwitch.h"
+#include "kernel/ProcessSwitch.h"
 
-#include "KernelState.h"
-#include "ModelError.h"
-#include "OrvekProcessElement.h"
-#include "StackPool.h"
+#include "kernel/KernelState.h"
+#include "kernel/ModelError.h"
+#include "kernel/OrvekProcessElement.h"
+#include "kernel/StackPool.h"
 
 #include <signal.h>
 

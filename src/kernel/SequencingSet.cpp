@@ -1,4 +1,4 @@
-#include "SequencingSet.h"
+#include "kernel/SequencingSet.h"
 
 #include <utility>
 

@@ -10,7 +10,7 @@
 // below the clock (a negative hold) is taken as the clock: the notice comes after the
 // notices already waiting at the current time, and its activation leaves the clock as it is.
 
-#include "EventNotice.h"
+#include "kernel/EventNotice.h"
 
 #include <memory>
 #include <vector>

@@ -7,8 +7,8 @@
 // Faults anywhere else go on to the handler that was there before, or end the program as
 // they would have without this one.
 
-#include "KernelState.h"
-#include "StackPool.h"
+#include "kernel/KernelState.h"
+#include "kernel/StackPool.h"
 
 #include <signal.h>
 #include <sys/mman.h>

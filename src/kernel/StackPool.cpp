@@ -1,4 +1,4 @@
-#include "StackPool.h"
+#include "kernel/StackPool.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

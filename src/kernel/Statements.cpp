@@ -1,11 +1,11 @@
-#include "Statements.h"
+#include "kernel/Statements.h"
 
-#include "Dispatcher.h"
-#include "Host.h"
-#include "KernelState.h"
-#include "ModelError.h"
-#include "ProcessSwitch.h"
-#include "Trace.h"
+#include "kernel/Dispatcher.h"
+#include "kernel/Host.h"
+#include "kernel/KernelState.h"
+#include "kernel/ModelError.h"
+#include "kernel/ProcessSwitch.h"
+#include "kernel/Trace.h"
 
 #include <cstdlib>
 

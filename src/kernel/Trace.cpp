@@ -1,8 +1,8 @@
-#include "Trace.h"
+#include "kernel/Trace.h"
 
-#include "Dispatcher.h"
-#include "Host.h"
-#include "TextFormat.h"
+#include "kernel/Dispatcher.h"
+#include "kernel/Host.h"
+#include "kernel/TextFormat.h"
 
 #include <cstdio>
 #include <ctime>

@@ -1,6 +1,6 @@
-#include "ElementClasses.h"
+#include "library/ElementClasses.h"
 
-#include "TextFormat.h"
+#include "kernel/TextFormat.h"
 
 #include <deque>
 #include <unordered_map>

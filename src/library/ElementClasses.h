@@ -2,7 +2,7 @@
 // The registry of element names: elements made with one base name and one process body are
 // numbered (Ship, Ship2, Ship3, ...), so that every element has a name of its own.
 
-#include "OrvekProcessElement.h"
+#include "kernel/OrvekProcessElement.h"
 
 #include <concepts>
 #include <cstddef>

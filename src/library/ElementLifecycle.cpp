@@ -2,10 +2,10 @@
 // interrupts another element. Each checks the element's status first; a status that does
 // not allow the operation is a fatal model error.
 
-#include "Kernel.h"
-#include "ModelError.h"
-#include "OrvekElement.h"
-#include "Statements.h"
+#include "kernel/Kernel.h"
+#include "kernel/ModelError.h"
+#include "kernel/Statements.h"
+#include "library/OrvekElement.h"
 
 #include <cmath>
 #include <limits>

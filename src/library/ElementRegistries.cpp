@@ -1,11 +1,11 @@
-#include "ElementRegistries.h"
+#include "library/ElementRegistries.h"
 
-#include "Dispatcher.h"
-#include "ElementClasses.h"
-#include "ModelError.h"
-#include "OrvekQueue.h"
-#include "RegistryState.h"
-#include "Trace.h"
+#include "kernel/Dispatcher.h"
+#include "kernel/ModelError.h"
+#include "kernel/Trace.h"
+#include "library/ElementClasses.h"
+#include "library/OrvekQueue.h"
+#include "library/RegistryState.h"
 
 #include <memory>
 

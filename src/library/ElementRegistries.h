@@ -5,7 +5,7 @@
 // start-up calls ElementRegistriesStartUp after the kernel's start-up; elements and queues
 // exist only between it and ElementRegistriesShutDown.
 
-#include "QueueLinks.h"
+#include "library/QueueLinks.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,9 +1,9 @@
-#include "EventCallback.h"
+#include "library/EventCallback.h"
 
-#include "Dispatcher.h"
-#include "Kernel.h"
-#include "OrvekProcessElement.h"
-#include "Trace.h"
+#include "kernel/Dispatcher.h"
+#include "kernel/Kernel.h"
+#include "kernel/OrvekProcessElement.h"
+#include "kernel/Trace.h"
 
 namespace orvek {
 namespace {

@@ -1,9 +1,9 @@
-#include "OrvekElement.h"
+#include "library/OrvekElement.h"
 
-#include "Kernel.h"
-#include "ModelError.h"
-#include "RegistryState.h"
-#include "Trace.h"
+#include "kernel/Kernel.h"
+#include "kernel/ModelError.h"
+#include "kernel/Trace.h"
+#include "library/RegistryState.h"
 
 namespace orvek {
 

@@ -19,10 +19,10 @@
 // FinishAndDestroy delete the element, so those are for elements made with `new` that
 // nothing else owns. The element whose process runs must not be deleted directly.
 
-#include "ElementClasses.h"
-#include "OrvekProcessElement.h"
-#include "OrvekQueue.h"
-#include "QueueLinks.h"
+#include "kernel/OrvekProcessElement.h"
+#include "library/ElementClasses.h"
+#include "library/OrvekQueue.h"
+#include "library/QueueLinks.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
-#include "OrvekQueue.h"
+#include "library/OrvekQueue.h"
 
-#include "Kernel.h"
-#include "ModelError.h"
-#include "OrvekElement.h"
-#include "RegistryState.h"
-#include "Trace.h"
+#include "kernel/Kernel.h"
+#include "kernel/ModelError.h"
+#include "kernel/Trace.h"
+#include "library/OrvekElement.h"
+#include "library/RegistryState.h"
 
 namespace orvek {
 

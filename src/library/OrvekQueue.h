@@ -8,7 +8,7 @@
 // Every misuse (removing an element that is not a member, passing nil for an element, ...)
 // is a fatal model error; only Contains takes nil, and answers false.
 
-#include "QueueLinks.h"
+#include "library/QueueLinks.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "QueueLinks.h"
+#include "library/QueueLinks.h"
 
 namespace orvek {
 

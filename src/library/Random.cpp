@@ -1,4 +1,4 @@
-#include "Random.h"
+#include "library/Random.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "BatchOptions.h"
+#include "model/BatchOptions.h"
 
 #include <charconv>
 #include <cmath>

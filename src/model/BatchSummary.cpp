@@ -1,8 +1,8 @@
-#include "BatchSummary.h"
+#include "model/BatchSummary.h"
 
-#include "OrvekCollection.h"
-#include "OrvekQueue.h"
-#include "TextFormat.h"
+#include "collections/OrvekCollection.h"
+#include "kernel/TextFormat.h"
+#include "library/OrvekQueue.h"
 
 #include <charconv>
 #include <cmath>

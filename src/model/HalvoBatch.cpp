@@ -1,13 +1,13 @@
 // halvo-batch: the ship lock model run headless from the command line.
 
-#include "BatchOptions.h"
-#include "BatchSummary.h"
-#include "Dispatcher.h"
-#include "ElementRegistries.h"
-#include "EventCallback.h"
-#include "HalvoUnit.h"
-#include "Kernel.h"
-#include "Trace.h"
+#include "kernel/Dispatcher.h"
+#include "kernel/Kernel.h"
+#include "kernel/Trace.h"
+#include "library/ElementRegistries.h"
+#include "library/EventCallback.h"
+#include "model/BatchOptions.h"
+#include "model/BatchSummary.h"
+#include "model/HalvoUnit.h"
 
 #include <cerrno>
 #include <cstdio>

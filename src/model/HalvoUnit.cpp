@@ -1,7 +1,7 @@
-#include "HalvoUnit.h"
+#include "model/HalvoUnit.h"
 
-#include "ElementRegistries.h"
-#include "Statements.h"
+#include "kernel/Statements.h"
+#include "library/ElementRegistries.h"
 
 #include <cmath>
 

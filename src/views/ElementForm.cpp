@@ -1,11 +1,11 @@
-#include "ElementForm.h"
+#include "views/ElementForm.h"
 
-#include "StringGrid.h"
+#include "views/StringGrid.h"
 
-#include "ElementRegistries.h"
-#include "OrvekElement.h"
-#include "OrvekQueue.h"
-#include "TextFormat.h"
+#include "kernel/TextFormat.h"
+#include "library/ElementRegistries.h"
+#include "library/OrvekElement.h"
+#include "library/OrvekQueue.h"
 
 namespace orvek {
 namespace {

@@ -2,7 +2,7 @@
 // The element view: a snapshot of every element with its status, times and queue
 // memberships, filled anew each time it is opened from the main window's status bar.
 
-#include "TableForm.h"
+#include "views/TableForm.h"
 
 #include <string>
 

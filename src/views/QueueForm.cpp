@@ -1,10 +1,10 @@
-#include "QueueForm.h"
+#include "views/QueueForm.h"
 
-#include "StringGrid.h"
+#include "views/StringGrid.h"
 
-#include "ElementRegistries.h"
-#include "OrvekQueue.h"
-#include "TextFormat.h"
+#include "kernel/TextFormat.h"
+#include "library/ElementRegistries.h"
+#include "library/OrvekQueue.h"
 
 namespace orvek {
 namespace {

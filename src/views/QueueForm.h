@@ -2,7 +2,7 @@
 // The queue view: a snapshot of every model queue with its statistics, filled anew each
 // time it is opened from the main window's status bar.
 
-#include "TableForm.h"
+#include "views/TableForm.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "StringGrid.h"
+#include "views/StringGrid.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>

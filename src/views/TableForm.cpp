@@ -1,7 +1,7 @@
-#include "TableForm.h"
+#include "views/TableForm.h"
 
-#include "StringGrid.h"
-#include "ViewFont.h"
+#include "views/StringGrid.h"
+#include "views/ViewFont.h"
 
 #include <QVBoxLayout>
 

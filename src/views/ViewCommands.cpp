@@ -1,10 +1,10 @@
-#include "ViewCommands.h"
+#include "views/ViewCommands.h"
 
-#include "ElementForm.h"
-#include "QueueForm.h"
+#include "views/ElementForm.h"
+#include "views/QueueForm.h"
 
-#include "DesktopLibrary.h"
-#include "OrvekForm.h"
+#include "desktop/DesktopLibrary.h"
+#include "desktop/OrvekForm.h"
 
 #include <memory>
 

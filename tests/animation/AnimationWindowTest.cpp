@@ -1,12 +1,12 @@
 // The animation window driven like a user: the speed slider, the camera keys with Shift,
 // Ctrl and Alt, the per-event refresh with the clock text, the view widget's size rule and
 // background picture, and a screenshot of the window with the test scene.
-#include "AnimationScene.h"
-#include "DemoScene.h"
-#include "EventCallback.h"
-#include "GMP.h"
-#include "GMPView.h"
-#include "OrvekAnimationForm.h"
+#include "animation/AnimationScene.h"
+#include "animation/DemoScene.h"
+#include "animation/GMP.h"
+#include "desktop/GMPView.h"
+#include "desktop/OrvekAnimationForm.h"
+#include "library/EventCallback.h"
 
 #include <QCoreApplication>
 #include <QPainter>

@@ -1,9 +1,9 @@
 // The camera-position window: the camera file beside the program, the list of names, the
 // Select and Delete buttons, and the interrupt and resume around it.
-#include "AnimationScene.h"
-#include "CameraControl.h"
-#include "CameraForm.h"
-#include "OrvekAnimationForm.h"
+#include "animation/AnimationScene.h"
+#include "animation/CameraControl.h"
+#include "desktop/CameraForm.h"
+#include "desktop/OrvekAnimationForm.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 // The test scene rendered in each of the five modes, compared bit for bit with stored images.
 // The renderer is deterministic, so any difference is a change of behaviour. To store new
 // images after a deliberate change, run with ORVEK_UPDATE_GOLDEN=1 and look at them first.
-#include "DemoScene.h"
-#include "FrameConversion.h"
 #include "GoldenImage.h"
+#include "animation/DemoScene.h"
+#include "animation/FrameConversion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The animation scene's frame rules (what is prepared, drawn and in which order) and the
 // rules behind the animation window's controls: speed slider, camera keys, camera file.
-#include "AnimationScene.h"
-#include "CameraControl.h"
+#include "animation/AnimationScene.h"
+#include "animation/CameraControl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The registry of collections and the grid rows that follow it.
 
-#include "CollectionList.h"
-#include "OrvekCollection.h"
+#include "collections/CollectionList.h"
+#include "collections/OrvekCollection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The CSV file of a collection: its bytes, its name, and what happens when it cannot be written.
 
-#include "OrvekCollectionData.h"
-#include "TextFormat.h"
+#include "collections/OrvekCollectionData.h"
+#include "kernel/TextFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // texts, the drawing that each new observation causes, colours, and leaving the figure.
 
 #include "FakeFigure.h"
-#include "Kernel.h"
-#include "OrvekCollectionData.h"
-#include "OrvekProcessElement.h"
-#include "TextFormat.h"
+#include "collections/OrvekCollectionData.h"
+#include "kernel/Kernel.h"
+#include "kernel/OrvekProcessElement.h"
+#include "kernel/TextFormat.h"
 
 #include <gtest/gtest.h>
 

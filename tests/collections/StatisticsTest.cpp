@@ -1,6 +1,6 @@
 // Running statistics: mean, sample standard deviation, extremes, positions, clearing.
 
-#include "OrvekCollectionData.h"
+#include "collections/OrvekCollectionData.h"
 
 #include <gtest/gtest.h>
 

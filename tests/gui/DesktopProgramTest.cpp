@@ -2,11 +2,11 @@
 // menu, the window closed during the run, shut-down and the exit code; and the headless
 // program run instead when there is no display.
 
-#include "DesktopProgram.h"
-#include "DesktopLibrary.h"
-#include "HalvoUnit.h"
-#include "Kernel.h"
-#include "OrvekForm.h"
+#include "desktop/DesktopProgram.h"
+#include "desktop/DesktopLibrary.h"
+#include "desktop/OrvekForm.h"
+#include "kernel/Kernel.h"
+#include "model/HalvoUnit.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "GuiFixture.h"
 
-#include "ViewCommands.h"
+#include "views/ViewCommands.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

@@ -2,14 +2,14 @@
 // A fresh kernel, library and main window per test, the desktop host, small process
 // elements, and a driver that plays the user while a run goes on.
 
-#include "DesktopHost.h"
-#include "DesktopLibrary.h"
-#include "Dispatcher.h"
-#include "Kernel.h"
-#include "OrvekForm.h"
-#include "OrvekProcessElement.h"
-#include "Statements.h"
-#include "Trace.h"
+#include "desktop/DesktopHost.h"
+#include "desktop/DesktopLibrary.h"
+#include "desktop/OrvekForm.h"
+#include "kernel/Dispatcher.h"
+#include "kernel/Kernel.h"
+#include "kernel/OrvekProcessElement.h"
+#include "kernel/Statements.h"
+#include "kernel/Trace.h"
 
 #include "../support/ScriptedElement.h"
 

@@ -2,16 +2,16 @@
 // there is no display) and saves pictures of the window idle, running with trace on and
 // interrupted by the space key, and of the element and queue views, as PNG files.
 
-#include "DesktopHost.h"
-#include "DesktopLibrary.h"
-#include "Dispatcher.h"
-#include "HalvoUnit.h"
-#include "Kernel.h"
-#include "OrvekForm.h"
-#include "ViewCommands.h"
+#include "desktop/DesktopHost.h"
+#include "desktop/DesktopLibrary.h"
+#include "desktop/OrvekForm.h"
+#include "kernel/Dispatcher.h"
+#include "kernel/Kernel.h"
+#include "model/HalvoUnit.h"
+#include "views/ViewCommands.h"
 
-#include "ElementForm.h"
-#include "QueueForm.h"
+#include "views/ElementForm.h"
+#include "views/QueueForm.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,8 +3,8 @@
 
 #include "GuiFixture.h"
 
-#include "EventCallback.h"
-#include "StatusPanels.h"
+#include "desktop/StatusPanels.h"
+#include "library/EventCallback.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,9 +3,9 @@
 
 #include "GuiFixture.h"
 
-#include "ElementForm.h"
-#include "OrvekAnimationForm.h"
-#include "ViewCommands.h"
+#include "desktop/OrvekAnimationForm.h"
+#include "views/ElementForm.h"
+#include "views/ViewCommands.h"
 
 #include <QApplication>
 #include <QCheckBox>

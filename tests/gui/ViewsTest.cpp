@@ -3,15 +3,15 @@
 
 #include "GuiFixture.h"
 
-#include "ElementForm.h"
-#include "ElementRegistries.h"
-#include "HalvoUnit.h"
-#include "OrvekElement.h"
-#include "OrvekQueue.h"
-#include "QueueForm.h"
-#include "StatusPanels.h"
-#include "StringGrid.h"
-#include "ViewCommands.h"
+#include "desktop/StatusPanels.h"
+#include "library/ElementRegistries.h"
+#include "library/OrvekElement.h"
+#include "library/OrvekQueue.h"
+#include "model/HalvoUnit.h"
+#include "views/ElementForm.h"
+#include "views/QueueForm.h"
+#include "views/StringGrid.h"
+#include "views/ViewCommands.h"
 
 #include <QHeaderView>
 #include <QTest>

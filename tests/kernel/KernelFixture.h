@@ -1,12 +1,12 @@
 #pragma once
 // A fresh kernel per test case, a scriptable host, and small process elements.
 
-#include "Dispatcher.h"
-#include "Host.h"
-#include "Kernel.h"
-#include "OrvekProcessElement.h"
-#include "Statements.h"
-#include "Trace.h"
+#include "kernel/Dispatcher.h"
+#include "kernel/Host.h"
+#include "kernel/Kernel.h"
+#include "kernel/OrvekProcessElement.h"
+#include "kernel/Statements.h"
+#include "kernel/Trace.h"
 
 #include "../support/ScriptedElement.h"
 

@@ -1,7 +1,7 @@
 // The sequencing set against a literal linear list with an insertion mark, replaying
 // random schedules: both must activate the same elements in the same order at the same clocks.
 
-#include "SequencingSet.h"
+#include "kernel/SequencingSet.h"
 #include "KernelFixture.h"
 
 #include <algorithm>

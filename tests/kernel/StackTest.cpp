@@ -3,7 +3,7 @@
 
 #include "KernelFixture.h"
 
-#include "StackPool.h"
+#include "kernel/StackPool.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "TextFormat.h"
+#include "kernel/TextFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -10,13 +10,13 @@
 // The program must end with exit code 0, having unwound both suspended processes; under the
 // sanitizers it must report nothing.
 
-#include "Dispatcher.h"
-#include "ElementRegistries.h"
-#include "Kernel.h"
-#include "OrvekElement.h"
-#include "OrvekQueue.h"
-#include "Statements.h"
-#include "Trace.h"
+#include "kernel/Dispatcher.h"
+#include "kernel/Kernel.h"
+#include "kernel/Statements.h"
+#include "kernel/Trace.h"
+#include "library/ElementRegistries.h"
+#include "library/OrvekElement.h"
+#include "library/OrvekQueue.h"
 
 #include <cstdio>
 #include <cstdlib>

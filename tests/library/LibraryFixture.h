@@ -2,12 +2,12 @@
 // A fresh kernel and fresh element registries per test, with the trace pane and the
 // status-bar counts captured, and helpers for elements whose process is a script.
 
-#include "ElementRegistries.h"
-#include "Kernel.h"
-#include "OrvekElement.h"
-#include "OrvekQueue.h"
-#include "Statements.h"
-#include "Trace.h"
+#include "kernel/Kernel.h"
+#include "kernel/Statements.h"
+#include "kernel/Trace.h"
+#include "library/ElementRegistries.h"
+#include "library/OrvekElement.h"
+#include "library/OrvekQueue.h"
 
 #include <gtest/gtest.h>
 

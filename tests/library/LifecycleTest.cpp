@@ -3,8 +3,8 @@
 
 #include "LibraryFixture.h"
 
-#include "Dispatcher.h"
-#include "TextFormat.h"
+#include "kernel/Dispatcher.h"
+#include "kernel/TextFormat.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 
 #include "LibraryFixture.h"
 
-#include "TextFormat.h"
+#include "kernel/TextFormat.h"
 
 namespace orvek::test {
 namespace {

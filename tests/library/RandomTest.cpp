@@ -1,6 +1,6 @@
 // The seeded random streams: exact variates for the model's seeds and the generator's edges.
 
-#include "Random.h"
+#include "library/Random.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,8 @@ TEST(RandomTest, SideStreamOfTheModelStartsLeftThenRight) {
 TEST(RandomTest, EdgesOfTheGenerator) {
     // A negative seed is its residue modulo 2^31.
     std::int32_t negative = -1, positive = 2147483647;
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(NextRandom(negative), NextRandom(positive));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(NextRandom(negative), NextRandom(positive));
     // Seed 0 (and -2^31) stays at 0.
     std::int32_t zero = 0, lowest = INT32_MIN;
     EXPECT_EQ(NextRandom(zero), 0);
@@ -68,7 +69,8 @@ TEST(RandomTest, ExponentialOfAVariateOfOneIsZero) {
     // Find the seed whose next state is 2^31 - 1: 16807 * s = 2^31 - 1 (mod 2^31).
     // 16807 is odd, so it has an inverse modulo 2^31.
     std::uint64_t inverse = 1;
-    for (int i = 0; i < 31; ++i) inverse = (inverse * (2 - 16807 * inverse)) & 0x7FFFFFFF;
+    for (int i = 0; i < 31; ++i)
+        inverse = (inverse * (2 - 16807 * inverse)) & 0x7FFFFFFF;
     const auto seed = static_cast<std::int32_t>((inverse * 0x7FFFFFFFULL) & 0x7FFFFFFF);
     std::int32_t probe = seed;
     ASSERT_EQ(NextRandom(probe), 1.0);

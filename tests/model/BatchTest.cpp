@@ -1,7 +1,7 @@
 // The headless program: its command line, its summary, and whole runs of the executable.
 
-#include "BatchOptions.h"
-#include "BatchSummary.h"
+#include "model/BatchOptions.h"
+#include "model/BatchSummary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 #pragma once
 // The ship lock model built as the program builds it, with a trace captured per test.
 
-#include "Dispatcher.h"
-#include "ElementRegistries.h"
-#include "EventCallback.h"
-#include "HalvoUnit.h"
-#include "Host.h"
-#include "Kernel.h"
-#include "Statements.h"
-#include "Trace.h"
+#include "kernel/Dispatcher.h"
+#include "kernel/Host.h"
+#include "kernel/Kernel.h"
+#include "kernel/Statements.h"
+#include "kernel/Trace.h"
+#include "library/ElementRegistries.h"
+#include "library/EventCallback.h"
+#include "model/HalvoUnit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 // A process element whose process is a function given by the test.
 
-#include "Kernel.h"
-#include "OrvekProcessElement.h"
+#include "kernel/Kernel.h"
+#include "kernel/OrvekProcessElement.h"
 
 #include <functional>
 #include <string>

@@ -2,7 +2,7 @@
 // The host of the desktop program: the dispatcher's message processing and waits run the
 // Qt event loop, and model errors and warnings appear as message boxes.
 
-#include "Host.h"
+#include "kernel/Host.h"
 
 #include <functional>
 #include <memory>

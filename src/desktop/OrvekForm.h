@@ -4,7 +4,7 @@
 // kernel operations; the simulation itself runs inside the Start command, and all other
 // commands run nested in the dispatcher's message processing between two events.
 
-#include "EventCallback.h"
+#include "library/EventCallback.h"
 
 #include <QMainWindow>
 

@@ -1,13 +1,13 @@
-#include "OrvekForm.h"
+#include "desktop/OrvekForm.h"
 
-#include "OrvekAnimationForm.h"
+#include "desktop/OrvekAnimationForm.h"
 
-#include "StatusPanels.h"
+#include "desktop/StatusPanels.h"
 
-#include "Dispatcher.h"
-#include "Kernel.h"
-#include "TextFormat.h"
-#include "Trace.h"
+#include "kernel/Dispatcher.h"
+#include "kernel/Kernel.h"
+#include "kernel/TextFormat.h"
+#include "kernel/Trace.h"
 
 #include <QAction>
 #include <QApplication>

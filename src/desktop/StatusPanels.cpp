@@ -1,4 +1,4 @@
-#include "StatusPanels.h"
+#include "desktop/StatusPanels.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "DesktopHost.h"
+#include "desktop/DesktopHost.h"
 
-#include "Dispatcher.h"
+#include "kernel/Dispatcher.h"
 
 #include <QApplication>
 #include <QMessageBox>

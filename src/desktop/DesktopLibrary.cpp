@@ -1,12 +1,12 @@
-#include "DesktopLibrary.h"
+#include "desktop/DesktopLibrary.h"
 
-#include "ElementRegistries.h"
+#include "library/ElementRegistries.h"
 
-#include "EventCallback.h"
-#include "Kernel.h"
-#include "OrvekForm.h"
-#include "OrvekQueue.h"
-#include "Trace.h"
+#include "desktop/OrvekForm.h"
+#include "kernel/Kernel.h"
+#include "kernel/Trace.h"
+#include "library/EventCallback.h"
+#include "library/OrvekQueue.h"
 
 #include <QCoreApplication>
 

@@ -1,11 +1,11 @@
-#include "DesktopProgram.h"
+#include "desktop/DesktopProgram.h"
 
-#include "DesktopHost.h"
-#include "DesktopLibrary.h"
-#include "Kernel.h"
-#include "OrvekForm.h"
-#include "TextFormat.h"
-#include "ViewCommands.h"
+#include "desktop/DesktopHost.h"
+#include "desktop/DesktopLibrary.h"
+#include "desktop/OrvekForm.h"
+#include "kernel/Kernel.h"
+#include "kernel/TextFormat.h"
+#include "views/ViewCommands.h"
 
 #include <QApplication>
 #include <QLocale>

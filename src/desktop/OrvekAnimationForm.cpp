@@ -1,11 +1,11 @@
-#include "OrvekAnimationForm.h"
+#include "desktop/OrvekAnimationForm.h"
 
-#include "AnimationScene.h"
-#include "CameraControl.h"
-#include "CameraForm.h"
-#include "EventCallback.h"
-#include "GMP.h"
-#include "GMPView.h"
+#include "animation/AnimationScene.h"
+#include "animation/CameraControl.h"
+#include "animation/GMP.h"
+#include "desktop/CameraForm.h"
+#include "desktop/GMPView.h"
+#include "library/EventCallback.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -7,7 +7,7 @@
 // and hide it), routes the per-event refresh to RefreshFromRun and gives it its Interrupt
 // and Resume commands with SetRunCommands.
 
-#include "Polygon.h"
+#include "animation/Polygon.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
-#include "CameraForm.h"
+#include "desktop/CameraForm.h"
 
-#include "CameraControl.h"
-#include "TextFormat.h"
+#include "animation/CameraControl.h"
+#include "kernel/TextFormat.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

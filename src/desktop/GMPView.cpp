@@ -1,7 +1,7 @@
-#include "GMPView.h"
+#include "desktop/GMPView.h"
 
-#include "FrameConversion.h"
-#include "GMP.h"
+#include "animation/FrameConversion.h"
+#include "animation/GMP.h"
 
 #include <QPainter>
 #include <QResizeEvent>
