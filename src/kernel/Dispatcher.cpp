@@ -1,7 +1,7 @@
 #include "kernel/Dispatcher.h"
 
 #include "kernel/Host.h"
-#include "kernel/KernelState.h"
+#include "kernel/KernelObject.h"
 #include "kernel/ProcessSwitch.h"
 
 #include <string>
@@ -10,10 +10,13 @@
 namespace orvek {
 
 // The dispatcher runs on the stack of whoever called RunSimulation; every process runs on a
-// fiber of its own and hands control back to the dispatcher whenever it suspends.
+// fiber of its own and hands control back to the dispatcher whenever it suspends. Dispatch
+// keeps choosing (SelectNext), pacing (the user's messages and waits, the server's
+// permission) and executing (ResumeCurrent, RunProcess) apart, and marks the steps of its
+// rule by their numbers.
 class Dispatcher {
 public:
-    static void Run();
+    static void Dispatch();
 
 private:
     static void ResumeCurrent(EventNotice* notice);
@@ -22,113 +25,82 @@ private:
     static void HandleBreakOrInterrupt(double nextTime);
     [[gnu::noinline]] static void InterruptRun(bool breakDue);
     static bool WaitUntilAllowed();
-    static bool WaitForServer();
-    static EventNotice* AnnounceNextEvent(EventNotice* chosen, std::uint64_t chosenSerial);
-    static void AnnounceStopTime();
     static void EndRun();
 };
-
-namespace {
-
-// A run with a server address asks the server before every event, while the link is open.
-bool Coupled() {
-    const ServerLink* link = InstalledServerLink();
-    return !kernel->status.ServerAddress.empty() && link != nullptr && !link->Closed();
-}
-
-} // namespace
-
-void KernelState::AnnounceNewEvent() {
-    if (status.ServerAddress.empty() || status.CurrentElement != nullptr) return;
-    if (status.RunState != rsInterrupted && status.RunState != rsRunning && status.RunState != rsStepping)
-        return;
-    ServerLink* link = InstalledServerLink();
-    if (!link) return;
-    const double next = set.FirstTimeNotice()->Time;
-    link->SendNewEvent(next >= stopTime ? stopTime : next);
-    nextEventAnnounced = true;
-}
-
-void SetContinueFlag() {
-    kernel->continueFlag = true;
-}
 
 void StartSimulation() {
     RunSimulation();
 }
 
 void RunSimulation() {
-    KernelState& k = *kernel;
+    Kernel& k = *kernel;
     k.status.Clock = 0;
     if (!k.stepMode) k.status.RunState = rsRunning;
     k.status.Proceed = true;
-    if (Coupled() && !InstalledServerLink()->Connected()) {
-        k.status.PendingTrace = "Connection called";
-        k.CallEventCallback();
-        InstalledServerLink()->ConnectToServer();
-    }
-    Dispatcher::Run();
+    k.pacing.ConnectIfNeeded();
+    Dispatcher::Dispatch();
 }
 
-void Dispatcher::Run() {
-    KernelState& k = *kernel;
+void Dispatcher::Dispatch() {
+    Kernel& k = *kernel;
     TOrvekStatus& status = k.status;
     for (;;) {
+        // 0. No run is going on: nothing to dispatch.
         if (status.RunState == rsIdle || status.RunState == rsEnded) return;
+        // 1. and 2. No process is current; elements that finished with destruction go.
         status.CurrentElement = nullptr;
         DestroyFinishedElements();
 
+        // 3. Choose the next notice.
         EventNotice* chosen = k.set.SelectNext(status.Clock);
         std::uint64_t chosenSerial = chosen->Serial;
-        k.nextEventAnnounced = false;
+        k.pacing.ForgetAnnouncement();
 
+        // 4. Break and interrupt requests; 5. in step mode every event waits for Next Step.
         HandleBreakOrInterrupt(chosen->Time);
         if (status.RunState == rsStepping) status.Proceed = false;
 
+        // 6. The user interface processes its pending messages.
         if (--k.yieldCountdown <= 0) {
             CurrentHost().ProcessMessages();
             k.yieldCountdown = k.yieldInterval;
             // A key pressed or a break time set just now takes effect before this event.
             HandleBreakOrInterrupt(chosen->Time);
         }
+        // 7. Wait while interrupted or stepping.
         if (!WaitUntilAllowed()) {
             // Nothing can ever let the run go on: end it at the current clock, as Quit would.
             k.stopTime = status.Clock;
             status.RunState = rsRunning;
         }
         if (status.RunState == rsEnded) return;
-        if (std::exchange(k.nextEventAnnounced, false)) {
+        if (k.pacing.TakeAnnouncement()) {
             chosen = k.set.FirstTimeNotice(); // the event the server was told of
             chosenSerial = chosen->Serial;
         }
         // The user interface may have changed the set while we waited; choose afresh then.
         if (!k.set.StillChosen(chosen, chosenSerial)) continue;
 
+        // 8. Activate the chosen notice, with the server's permission when coupled to one.
         if (chosen->Time < k.stopTime) {
-            if (Coupled()) {
-                chosen = AnnounceNextEvent(chosen, chosenSerial);
-                if (chosen == nullptr) continue;
-            }
-            ResumeCurrent(chosen);
+            if (EventNotice* allowed = k.pacing.MayActivate(chosen, chosenSerial)) ResumeCurrent(allowed);
             continue;
         }
-        if (Coupled() && status.Clock < k.stopTime) {
-            AnnounceStopTime();
-            continue; // the server may have moved the stop time, or events came in meanwhile
-        }
+        // 9. Nothing remains before the stop time: the run ends (a server may move it on first).
+        if (!k.pacing.MayEnd()) continue;
         EndRun();
         return;
     }
 }
 
 void Dispatcher::HandleBreakOrInterrupt(double nextTime) {
-    const KernelState& k = *kernel;
+    const Kernel& k = *kernel;
     const bool breakDue = k.breakTime != NoTime && nextTime >= k.breakTime;
     if (breakDue || k.interruptTime != NoTime) InterruptRun(breakDue);
 }
 
 void Dispatcher::InterruptRun(bool breakDue) {
-    KernelState& k = *kernel;
+    Kernel& k = *kernel;
     // An interrupt request is served first. The clock never goes back: a request or a break
     // time below the clock interrupts at the clock.
     const bool interrupt = k.interruptTime != NoTime;
@@ -153,34 +125,8 @@ bool Dispatcher::WaitUntilAllowed() {
     return true;
 }
 
-bool Dispatcher::WaitForServer() {
-    kernel->continueFlag = false;
-    while (!kernel->continueFlag) {
-        if (InstalledServerLink() == nullptr || InstalledServerLink()->Closed()) return false;
-        if (!CurrentHost().WaitForMessages()) return false;
-    }
-    return true;
-}
-
-// Asks the server's permission to activate `chosen`; returns the notice to activate then
-// (another one when the chosen one went meanwhile), or nullptr to choose afresh.
-EventNotice* Dispatcher::AnnounceNextEvent(EventNotice* chosen, std::uint64_t chosenSerial) {
-    InstalledServerLink()->SendContinue(chosen->Time);
-    if (!WaitForServer()) return nullptr;
-    if (!std::exchange(kernel->nextEventAnnounced, false) && kernel->set.StillChosen(chosen, chosenSerial))
-        return chosen;
-    EventNotice* first = kernel->set.FirstTimeNotice();
-    return kernel->set.IsTimeSentinel(first) ? nullptr : first;
-}
-
-// Nothing remains before the stop time: asks the server's permission to go on to it.
-void Dispatcher::AnnounceStopTime() {
-    InstalledServerLink()->SendContinue(kernel->stopTime);
-    WaitForServer();
-}
-
 void Dispatcher::EndRun() {
-    KernelState& k = *kernel;
+    Kernel& k = *kernel;
     if (k.stopTime >= 0) k.status.Clock = k.stopTime;
     k.status.RunState = rsEnded;
     k.CallEventCallback();
@@ -196,7 +142,7 @@ void Dispatcher::DestroyFinishedElements() {
 }
 
 void Dispatcher::ResumeCurrent(EventNotice* notice) {
-    KernelState& k = *kernel;
+    Kernel& k = *kernel;
     OrvekProcessElement* element = notice->Element;
     element->Status = esCurrent;
     k.status.CurrentElement = element;
@@ -218,20 +164,20 @@ void Dispatcher::ResumeCurrent(EventNotice* notice) {
 }
 
 void Dispatcher::RunProcess(OrvekProcessElement* element, boost::context::fiber process) {
-    KernelState& k = *kernel;
+    Kernel& k = *kernel;
     ProcessSwitch::Run(process, element);
-    switch (k.suspension) {
+    switch (k.handover.Why) {
     case Suspension::Hold:
         element->resumePoint_ = OrvekProcessElement::ResumePoint::AfterHold;
-        k.set.ScheduleOnTime(element, k.status.Clock + k.holdTime, k.status.Clock,
+        k.set.ScheduleOnTime(element, k.status.Clock + k.handover.HoldTime, k.status.Clock,
                              TSavedStack(std::move(process), element));
-        k.AnnounceNewEvent();
+        k.pacing.AnnounceNewEvent();
         return;
     case Suspension::StandBy: {
         const bool keepPlace = element->resumePoint_ == OrvekProcessElement::ResumePoint::AfterStandBy;
         element->resumePoint_ = OrvekProcessElement::ResumePoint::AfterStandBy;
         k.set.ScheduleOnState(element, !keepPlace, k.status.Clock, TSavedStack(std::move(process), element));
-        k.AnnounceNewEvent();
+        k.pacing.AnnounceNewEvent();
         return;
     }
     case Suspension::Returned:

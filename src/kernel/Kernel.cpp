@@ -1,22 +1,21 @@
 #include "kernel/Kernel.h"
 
-#include "kernel/KernelState.h"
+#include "kernel/KernelObject.h"
 
 #include <cstdlib>
 #include <memory>
 
 namespace orvek {
 
-KernelState* kernel = nullptr;
+Kernel* kernel = nullptr;
 
 namespace {
-ServerLink* serverLink = nullptr;
 
 // Deliberately never destroyed: a model's static elements and queues may go after main
 // returns, before or after this file's objects, and they still need the clock and their
 // notices then. A program that ends without KernelShutDown leaves the kernel to the system.
-std::unique_ptr<KernelState>& Owned() {
-    static auto* owned = new std::unique_ptr<KernelState>();
+std::unique_ptr<Kernel>& Owned() {
+    static auto* owned = new std::unique_ptr<Kernel>();
     return *owned;
 }
 } // namespace
@@ -24,12 +23,12 @@ std::unique_ptr<KernelState>& Owned() {
 void KernelStartUp() {
     InstallStackOverflowHandler();
     if (Owned()) KernelShutDown();
-    Owned() = std::make_unique<KernelState>();
+    Owned() = std::make_unique<Kernel>();
     kernel = Owned().get();
 }
 
 void KernelShutDown() {
-    std::unique_ptr<KernelState>& owned = Owned();
+    std::unique_ptr<Kernel>& owned = Owned();
     if (!owned) return;
     owned->set.Clear();
     owned->destroyList.clear();
@@ -147,10 +146,10 @@ std::uint64_t ActivationCount() {
 }
 
 void SetServerLink(ServerLink* link) {
-    serverLink = link;
+    kernel->pacing.Link = link;
 }
-ServerLink* InstalledServerLink() {
-    return serverLink;
+void SetContinueFlag() {
+    kernel->pacing.Continue();
 }
 
 } // namespace orvek

@@ -2,7 +2,7 @@
 
 #include "kernel/Dispatcher.h"
 #include "kernel/Host.h"
-#include "kernel/KernelState.h"
+#include "kernel/KernelObject.h"
 #include "kernel/ModelError.h"
 
 #include <algorithm>
@@ -54,7 +54,7 @@ void OrvekProcessElement::ScheduleProcess(double time) {
         kernel->set.ScheduleOnState(this, true, Now(), std::move(stack));
     else
         kernel->set.ScheduleOnTime(this, time, Now(), std::move(stack));
-    kernel->AnnounceNewEvent();
+    kernel->pacing.AnnounceNewEvent();
 }
 
 void OrvekProcessElement::TakeOutNotice(TElementStatus status, bool keepProcess) {
@@ -65,7 +65,7 @@ void OrvekProcessElement::TakeOutNotice(TElementStatus status, bool keepProcess)
     // A notice without a saved stack belongs to a process that has not started yet.
     if (keepProcess && notice->Stack) KeptStack = std::move(notice->Stack);
     kernel->set.Release(notice);
-    kernel->AnnounceNewEvent();
+    kernel->pacing.AnnounceNewEvent();
 }
 
 void OrvekProcessElement::RemoveProcess(bool toData) {

@@ -1,6 +1,6 @@
 #include "kernel/ProcessSwitch.h"
 
-#include "kernel/KernelState.h"
+#include "kernel/KernelObject.h"
 #include "kernel/ModelError.h"
 #include "kernel/OrvekProcessElement.h"
 #include "kernel/StackPool.h"
@@ -33,12 +33,12 @@ boost::context::fiber ProcessSwitch::NewProcess(OrvekProcessElement* element) {
             } catch (const ProcessDiscarded&) {
                 end = Suspension::Unwound;
             } catch (...) {
-                kernel->error = std::current_exception();
+                kernel->handover.Error = std::current_exception();
                 end = Suspension::Failed;
             }
             if (end == Suspension::Returned && kernel->discarding == element)
                 end = Suspension::IgnoredDiscard;
-            kernel->suspension = end;
+            kernel->handover.Why = end;
             return std::move(kernel->dispatcherContext);
         });
     } catch (const std::bad_alloc&) {
@@ -48,7 +48,7 @@ boost::context::fiber ProcessSwitch::NewProcess(OrvekProcessElement* element) {
 }
 
 void ProcessSwitch::Run(boost::context::fiber& process, OrvekProcessElement* element) {
-    KernelState& k = *kernel;
+    Kernel& k = *kernel;
     const bool callerOnProcessStack = k.onProcessStack;
     for (;;) {
         // A process that discards another keeps its own way back to the dispatcher aside.
@@ -61,25 +61,25 @@ void ProcessSwitch::Run(boost::context::fiber& process, OrvekProcessElement* ele
         k.dispatcherContext = std::move(callerWayBack);
 
         // An overflow the fault handler caught, or one that left its mark in the red zone.
-        if (k.suspension == Suspension::StackOverflow ||
+        if (k.handover.Why == Suspension::StackOverflow ||
             (process && !StackPool::RedZoneIntact(element->stack_))) {
-            k.suspension = Suspension::StackOverflow;
+            k.handover.Why = Suspension::StackOverflow;
             ReportFailure(*element);
         }
-        if (k.suspension != Suspension::MainStackCall) return;
-        const std::function<void()>* call = k.mainStackCall;
+        if (k.handover.Why != Suspension::MainStackCall) return;
+        const std::function<void()>* call = k.handover.MainStackCall;
         try {
             CallOnMainStack(*call); // from another process: one more hop down to the dispatcher
         } catch (...) {
-            k.error = std::current_exception(); // rethrown on the process stack
+            k.handover.Error = std::current_exception(); // rethrown on the process stack
         }
     }
 }
 
 void ProcessSwitch::ReportFailure(const OrvekProcessElement& element) {
-    KernelState& k = *kernel;
+    Kernel& k = *kernel;
     std::string text = ClockText12(Now()) + " Error: the process of " + element.Name;
-    switch (k.suspension) {
+    switch (k.handover.Why) {
     case Suspension::StackOverflow:
         text += " ran past the end of its stack of " + std::to_string(element.StackSize() / 1024) +
                 " KiB; give its class a larger StackSize()";
@@ -95,7 +95,7 @@ void ProcessSwitch::ReportFailure(const OrvekProcessElement& element) {
     default: {
         std::string what = "unknown exception";
         try {
-            if (k.error) std::rethrow_exception(std::exchange(k.error, nullptr));
+            if (k.handover.Error) std::rethrow_exception(std::exchange(k.handover.Error, nullptr));
         } catch (const std::exception& e) {
             what = e.what();
         } catch (...) {
@@ -109,24 +109,24 @@ void ProcessSwitch::ReportFailure(const OrvekProcessElement& element) {
 void DiscardProcess(boost::context::fiber process, OrvekProcessElement* owner) {
     if (!process) return;
     // After shut-down (the end of the program) a process is unwound under a kernel of its own.
-    std::unique_ptr<KernelState> scratch;
+    std::unique_ptr<Kernel> scratch;
     if (kernel == nullptr) {
-        scratch = std::make_unique<KernelState>();
+        scratch = std::make_unique<Kernel>();
         kernel = scratch.get();
     }
-    KernelState& k = *kernel;
+    Kernel& k = *kernel;
     OrvekProcessElement* outer = std::exchange(k.discarding, owner);
     k.unwindRequested = true; // the statement it stands in throws ProcessDiscarded
     ProcessSwitch::Run(process, owner);
     k.discarding = outer;
-    if (k.suspension != Suspension::Unwound) ProcessSwitch::ReportFailure(*owner);
+    if (k.handover.Why != Suspension::Unwound) ProcessSwitch::ReportFailure(*owner);
     if (scratch) kernel = nullptr;
 }
 
 void ProcessSwitch::RefuseIfDiscarded() {
-    KernelState* k = kernel;
+    Kernel* k = kernel;
     if (k == nullptr || k->discarding == nullptr || !k->onProcessStack) return;
-    k->suspension = Suspension::IgnoredDiscard;
+    k->handover.Why = Suspension::IgnoredDiscard;
     ReportFailure(*k->discarding);
 }
 
@@ -138,11 +138,11 @@ namespace {
 } // namespace
 
 void SuspendCurrent(Suspension why, double holdTime) {
-    KernelState& k = *kernel;
+    Kernel& k = *kernel;
     if (k.discarding != nullptr && why != Suspension::MainStackCall) [[unlikely]]
         ProcessSwitch::RefuseIfDiscarded();
-    k.suspension = why;
-    k.holdTime = holdTime;
+    k.handover.Why = why;
+    k.handover.HoldTime = holdTime;
     k.dispatcherContext = std::move(k.dispatcherContext).resume();
     if (k.unwindRequested) [[unlikely]]
         Unwind();
@@ -154,8 +154,8 @@ void AbandonOverflowedProcess() {
     sigemptyset(&faults);
     sigaddset(&faults, SIGSEGV);
     pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
-    KernelState& k = *kernel;
-    k.suspension = Suspension::StackOverflow;
+    Kernel& k = *kernel;
+    k.handover.Why = Suspension::StackOverflow;
     k.dispatcherContext = std::move(k.dispatcherContext).resume();
     std::abort(); // the overflowed process is never resumed
 }
@@ -165,10 +165,10 @@ void CallOnMainStack(const std::function<void()>& call) {
         call();
         return;
     }
-    KernelState& k = *kernel;
-    k.mainStackCall = &call;
+    Kernel& k = *kernel;
+    k.handover.MainStackCall = &call;
     SuspendCurrent(Suspension::MainStackCall);
-    if (k.error) std::rethrow_exception(std::exchange(k.error, nullptr));
+    if (k.handover.Error) std::rethrow_exception(std::exchange(k.handover.Error, nullptr));
 }
 
 bool OnProcessStack() {

@@ -7,7 +7,7 @@
 // Faults anywhere else go on to the handler that was there before, or end the program as
 // they would have without this one.
 
-#include "kernel/KernelState.h"
+#include "kernel/KernelObject.h"
 #include "kernel/StackPool.h"
 
 #include <signal.h>
@@ -20,7 +20,7 @@ struct sigaction previousAction;
 constexpr std::size_t alternateStackSize = 256 * 1024;
 
 void OnSegmentationFault(int signal, siginfo_t* info, void* context) {
-    const KernelState* k = kernel;
+    const Kernel* k = kernel;
     if (k != nullptr && k->onProcessStack && k->runningStack != nullptr &&
         k->runningStack->Overran(info->si_addr))
         AbandonOverflowedProcess();

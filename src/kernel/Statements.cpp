@@ -2,7 +2,7 @@
 
 #include "kernel/Dispatcher.h"
 #include "kernel/Host.h"
-#include "kernel/KernelState.h"
+#include "kernel/KernelObject.h"
 #include "kernel/ModelError.h"
 #include "kernel/ProcessSwitch.h"
 #include "kernel/Trace.h"

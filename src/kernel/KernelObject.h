@@ -1,9 +1,13 @@
 #pragma once
-// The kernel's module state, shared by the kernel's own source files only.
+// The Kernel: everything the simulation kernel holds while a program runs (status,
+// sequencing set, run settings, the pace of a coordinating server, process switching), one
+// object built by KernelStartUp and released by KernelShutDown. The free functions of the
+// kernel's headers forward to the current one. Shared by the kernel's own source files only.
 
 #include "kernel/Dispatcher.h"
 #include "kernel/Kernel.h"
 #include "kernel/SequencingSet.h"
+#include "kernel/ServerPacing.h"
 
 #include <exception>
 #include <functional>
@@ -26,7 +30,15 @@ enum class Suspension : unsigned char {
     IgnoredDiscard, // a discarded process went on instead of unwinding
 };
 
-struct KernelState {
+// What crosses a process switch: why the process handed control back, and what goes with it.
+struct Handover {
+    Suspension Why = Suspension::Returned;
+    double HoldTime = 0;                                  // Hold: the duration
+    const std::function<void()>* MainStackCall = nullptr; // MainStackCall: the call
+    std::exception_ptr Error;                             // Failed, or thrown by the call: the exception
+};
+
+struct Kernel {
     TOrvekStatus status;
     SequencingSet set;
     std::vector<OrvekProcessElement*> destroyList;
@@ -34,15 +46,12 @@ struct KernelState {
     double breakTime = NoTime;
     double interruptTime = NoTime;
     bool stepMode = false;
-    bool continueFlag = false;
     std::function<void()> eventCallback;
     int yieldInterval = 1;
     int yieldCountdown = 1;
     std::string modelName = "OrvekModel";
     std::uint64_t activations = 0;
-    // Set when the server heard of a new event while the dispatcher waited: the first
-    // time notice then replaces the one chosen before.
-    bool nextEventAnnounced = false;
+    ServerPacing pacing;
 
     // Process switching.
     boost::context::fiber dispatcherContext; // while a process runs: where it hands control back
@@ -50,21 +59,15 @@ struct KernelState {
     const StackBounds* runningStack = nullptr; // of the process that runs now (for the fault handler)
     OrvekProcessElement* discarding = nullptr; // whose process is being unwound
     bool unwindRequested = false;              // the resumed process is to throw ProcessDiscarded
-    Suspension suspension = Suspension::Returned;
-    double holdTime = 0;
-    const std::function<void()>* mainStackCall = nullptr;
-    std::exception_ptr error;
+    Handover handover;
 
-    void AnnounceNewEvent();
     void CallEventCallback() {
         if (eventCallback) eventCallback();
     }
 };
 
 // The running kernel, or nullptr before start-up and after shut-down.
-extern KernelState* kernel;
-
-ServerLink* InstalledServerLink();
+extern Kernel* kernel;
 
 // The suspension statements' way into the dispatcher (on the process stack).
 void SuspendCurrent(Suspension why, double holdTime = 0);
