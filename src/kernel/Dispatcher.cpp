@@ -1,7 +1,7 @@
 #include "kernel/Dispatcher.h"
 
+#include "kernel/CurrentKernel.h"
 #include "kernel/Host.h"
-#include "kernel/KernelObject.h"
 #include "kernel/ProcessSwitch.h"
 
 #include <string>

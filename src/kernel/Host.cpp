@@ -1,13 +1,18 @@
 #include "kernel/Host.h"
 
+#include "kernel/CurrentKernel.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
 namespace orvek {
 namespace {
-HeadlessHost headless;
-Host* installed = &headless;
+// The host of a kernel that has none installed, and of code that runs outside any kernel.
+Host& Headless() {
+    static HeadlessHost headless; // holds nothing
+    return headless;
+}
 } // namespace
 
 bool HeadlessHost::WaitForMessages() {
@@ -35,10 +40,10 @@ void FatalExit() {
 }
 
 Host& CurrentHost() {
-    return *installed;
+    return kernel && kernel->host ? *kernel->host : Headless();
 }
 void SetHost(Host* host) {
-    installed = host ? host : &headless;
+    if (kernel) kernel->host = host;
 }
 
 } // namespace orvek

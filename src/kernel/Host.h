@@ -33,7 +33,8 @@ public:
 // error), without destructors or exit handlers, which could touch the broken model.
 [[noreturn]] void FatalExit();
 
-// The installed host; a HeadlessHost until a program installs its own. Not owned.
+// The current kernel's host; a HeadlessHost until a program installs its own, and outside
+// any kernel. Not owned.
 Host& CurrentHost();
 void SetHost(Host* host); // nullptr restores the headless host
 

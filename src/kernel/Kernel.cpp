@@ -1,6 +1,6 @@
 #include "kernel/Kernel.h"
 
-#include "kernel/KernelObject.h"
+#include "kernel/CurrentKernel.h"
 
 #include <cstdlib>
 #include <memory>
@@ -20,20 +20,24 @@ std::unique_ptr<Kernel>& Owned() {
 }
 } // namespace
 
-void KernelStartUp() {
+Kernel::Kernel() : replaced_(kernel) {
     InstallStackOverflowHandler();
-    if (Owned()) KernelShutDown();
+    kernel = this;
+}
+
+Kernel::~Kernel() {
+    set.Clear();
+    destroyList.clear();
+    kernel = replaced_;
+}
+
+void KernelStartUp() {
+    Owned().reset();
     Owned() = std::make_unique<Kernel>();
-    kernel = Owned().get();
 }
 
 void KernelShutDown() {
-    std::unique_ptr<Kernel>& owned = Owned();
-    if (!owned) return;
-    owned->set.Clear();
-    owned->destroyList.clear();
-    kernel = nullptr;
-    owned.reset();
+    Owned().reset();
 }
 
 bool KernelStarted() {

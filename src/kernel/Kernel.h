@@ -1,13 +1,24 @@
 #pragma once
-// The kernel's status and run settings: one instance per program, created by
-// KernelStartUp and released by KernelShutDown. Everything runs on one thread.
+// The kernel: its status and run settings, the sequencing set, the pace of a coordinating
+// server, the host and the trace settings, held by one Kernel object per program (built by
+// KernelStartUp and released by KernelShutDown, or made directly, as a test does). The free
+// functions below act on the current kernel. Everything runs on one thread.
 
+#include "kernel/Dispatcher.h"
+#include "kernel/Host.h"
 #include "kernel/KernelTypes.h"
+#include "kernel/SequencingSet.h"
+#include "kernel/ServerPacing.h"
 #include "kernel/TextFormat.h"
+#include "kernel/Trace.h"
+
+#include <boost/context/fiber.hpp>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace orvek {
 
@@ -22,6 +33,74 @@ struct TOrvekStatus {
     std::string PendingTrace;   // a trace line left for the per-event callback
     std::string PendingMessage; // the last server message left for the per-event callback
     bool Activating = false;    // the callback is called for a process about to become current
+};
+
+// Why a process handed control back to the dispatcher.
+enum class Suspension : unsigned char {
+    Hold,
+    StandBy,
+    Finish,
+    FinishAndDestroy,
+    Abandon,        // leave the process without touching its status (the default Process)
+    Returned,       // Process returned: treated as Finish
+    Failed,         // an exception left Process
+    MainStackCall,  // run a call on the dispatcher's stack, then continue the process
+    Unwound,        // a discarded process has been unwound to its end
+    StackOverflow,  // the process ran past the end of its stack
+    IgnoredDiscard, // a discarded process went on instead of unwinding
+};
+
+// What crosses a process switch: why the process handed control back, and what goes with it.
+struct Handover {
+    Suspension Why = Suspension::Returned;
+    double HoldTime = 0;                                  // Hold: the duration
+    const std::function<void()>* MainStackCall = nullptr; // MainStackCall: the call
+    std::exception_ptr Error;                             // Failed, or thrown by the call: the exception
+};
+
+struct Kernel {
+    // A new kernel becomes the current one; the one it replaces is current again when it
+    // goes (kernels are made and destroyed in nested order, as scopes are).
+    Kernel();
+    // Releases every notice (suspended processes are unwound while this kernel is still current).
+    ~Kernel();
+    Kernel(const Kernel&) = delete;
+    Kernel& operator=(const Kernel&) = delete;
+
+    TOrvekStatus status;
+    SequencingSet set;
+    std::vector<OrvekProcessElement*> destroyList;
+    double stopTime = Never;
+    double breakTime = NoTime;
+    double interruptTime = NoTime;
+    bool stepMode = false;
+    std::function<void()> eventCallback;
+    int yieldInterval = 1;
+    int yieldCountdown = 1;
+    std::string modelName = "OrvekModel";
+    std::uint64_t activations = 0;
+    ServerPacing pacing;
+
+    // Process switching.
+    boost::context::fiber dispatcherContext; // while a process runs: where it hands control back
+    bool onProcessStack = false;
+    const StackBounds* runningStack = nullptr; // of the process that runs now (for the fault handler)
+    OrvekProcessElement* discarding = nullptr; // whose process is being unwound
+    bool unwindRequested = false;              // the resumed process is to throw ProcessDiscarded
+    Handover handover;
+
+    // The program around the simulation.
+    Host* host = nullptr; // not owned; the headless host when nullptr
+    TraceSettings traceSettings;
+    TraceSinks traceSinks;
+    char decimalSeparator = '.';
+
+    void CallEventCallback() {
+        if (eventCallback) eventCallback();
+    }
+
+private:
+    Kernel* replaced_;
 };
 
 void KernelStartUp();

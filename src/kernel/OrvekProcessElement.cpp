@@ -1,8 +1,8 @@
 #include "kernel/OrvekProcessElement.h"
 
+#include "kernel/CurrentKernel.h"
 #include "kernel/Dispatcher.h"
 #include "kernel/Host.h"
-#include "kernel/KernelObject.h"
 #include "kernel/ModelError.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "kernel/ProcessSwitch.h"
 
-#include "kernel/KernelObject.h"
+#include "kernel/CurrentKernel.h"
 #include "kernel/ModelError.h"
 #include "kernel/OrvekProcessElement.h"
 #include "kernel/StackPool.h"

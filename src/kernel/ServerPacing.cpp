@@ -1,7 +1,7 @@
 #include "kernel/ServerPacing.h"
 
+#include "kernel/CurrentKernel.h"
 #include "kernel/Host.h"
-#include "kernel/KernelObject.h"
 
 #include <utility>
 

@@ -7,7 +7,7 @@
 // Faults anywhere else go on to the handler that was there before, or end the program as
 // they would have without this one.
 
-#include "kernel/KernelObject.h"
+#include "kernel/CurrentKernel.h"
 #include "kernel/StackPool.h"
 
 #include <signal.h>

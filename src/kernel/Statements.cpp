@@ -1,8 +1,8 @@
 #include "kernel/Statements.h"
 
+#include "kernel/CurrentKernel.h"
 #include "kernel/Dispatcher.h"
 #include "kernel/Host.h"
-#include "kernel/KernelObject.h"
 #include "kernel/ModelError.h"
 #include "kernel/ProcessSwitch.h"
 #include "kernel/Trace.h"

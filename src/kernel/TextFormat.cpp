@@ -1,5 +1,7 @@
 #include "kernel/TextFormat.h"
 
+#include "kernel/CurrentKernel.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -7,8 +9,6 @@
 
 namespace orvek {
 namespace {
-
-char separator = '.';
 
 // Exponent form for values too large for a fixed-point text: shortest mantissa that
 // reads back exactly (at most 15 digits), "E", exponent without sign or leading zeros.
@@ -26,17 +26,17 @@ std::string ExponentText(double value) {
         if (mantissa.back() == '.') mantissa.pop_back();
     }
     for (char& c : mantissa)
-        if (c == '.') c = separator;
+        if (c == '.') c = DecimalSeparator();
     return mantissa + "E" + std::to_string(exponent);
 }
 
 } // namespace
 
 void SetDecimalSeparator(char newSeparator) {
-    separator = newSeparator;
+    if (kernel) kernel->decimalSeparator = newSeparator;
 }
 char DecimalSeparator() {
-    return separator;
+    return kernel ? kernel->decimalSeparator : '.';
 }
 
 std::string FormatFixed(double value, int decimals) {
@@ -85,7 +85,7 @@ std::string FormatFixed(double value, int decimals) {
     const bool isZero = integral == "0" && fraction.find_first_not_of('0') == std::string::npos;
     std::string text = (value < 0 && !isZero) ? "-" : "";
     text += integral;
-    if (decimals > 0) text += separator + fraction;
+    if (decimals > 0) text += DecimalSeparator() + fraction;
     return text;
 }
 
@@ -118,6 +118,7 @@ std::string Trimmed(const std::string& text) {
 bool ParseNumber(const std::string& text, double& value) {
     std::string plain = Trimmed(text);
     if (plain.empty()) return false;
+    const char separator = DecimalSeparator();
     for (char& c : plain) {
         if (c == separator)
             c = '.';

@@ -10,6 +10,8 @@ namespace orvek {
 inline constexpr double Never = 1.7E307; // time of no event
 inline constexpr double NoTime = -1.0;   // no break time, no interrupt request, no remaining time
 
+// The decimal separator of the current kernel ('.' outside any kernel): the desktop program
+// sets the user's one after start-up.
 void SetDecimalSeparator(char separator);
 char DecimalSeparator();
 

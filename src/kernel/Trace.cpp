@@ -1,5 +1,6 @@
 #include "kernel/Trace.h"
 
+#include "kernel/CurrentKernel.h"
 #include "kernel/Dispatcher.h"
 #include "kernel/Host.h"
 #include "kernel/TextFormat.h"
@@ -10,21 +11,15 @@
 namespace orvek {
 namespace {
 
-struct TraceState {
-    TraceSettings settings;
-    std::function<void(const std::string&)> paneSink;
-    std::function<std::string()> wallTimeText;
-};
-
-// Deliberately never destroyed: a model's static elements and queues may go after main
-// returns, before or after this file's objects, and they still trace then.
-TraceState& State() {
-    static auto* state = new TraceState();
-    return *state;
+// Outside a kernel's lifetime: the defaults, afresh at every use.
+TraceSettings& DetachedSettings() {
+    static TraceSettings detached;
+    detached = TraceSettings();
+    return detached;
 }
 
 void AppendToFile(const std::string& line) {
-    TraceSettings& settings = State().settings;
+    TraceSettings& settings = kernel->traceSettings;
     std::FILE* file = std::fopen(settings.OutputName.c_str(), "a");
     const bool written = file && std::fputs(line.c_str(), file) >= 0 && std::fputc('\n', file) != EOF;
     if (file && std::fclose(file) != 0) file = nullptr;
@@ -39,22 +34,21 @@ void AppendToFile(const std::string& line) {
 } // namespace
 
 TraceSettings& Trace() {
-    return State().settings;
+    return kernel ? kernel->traceSettings : DetachedSettings();
 }
 bool Tracing() {
-    const TraceSettings& settings = State().settings;
-    return settings.TraceOn && settings.TraceEnabled;
+    return kernel && kernel->traceSettings.TraceOn && kernel->traceSettings.TraceEnabled;
 }
 
 void SetTracePane(std::function<void(const std::string&)> pane) {
-    State().paneSink = std::move(pane);
+    if (kernel) kernel->traceSinks.Pane = std::move(pane);
 }
 void SetWallTimeText(std::function<std::string()> wallTime) {
-    State().wallTimeText = std::move(wallTime);
+    if (kernel) kernel->traceSinks.WallTime = std::move(wallTime);
 }
 
 std::string WallTimeText() {
-    if (const auto& wallTime = State().wallTimeText) return wallTime();
+    if (kernel && kernel->traceSinks.WallTime) return kernel->traceSinks.WallTime();
     char text[64];
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -64,11 +58,11 @@ std::string WallTimeText() {
 }
 
 void WriteTraceLine(const std::string& line) {
-    const TraceState& state = State();
-    if (state.settings.OutputToFile) {
+    if (!kernel) return;
+    if (kernel->traceSettings.OutputToFile) {
         AppendToFile(line);
-    } else if (state.paneSink) {
-        CallOnMainStack([&] { state.paneSink(line); });
+    } else if (const auto& pane = kernel->traceSinks.Pane) {
+        CallOnMainStack([&] { pane(line); });
     }
 }
 
@@ -77,7 +71,7 @@ void WriteElementTrace(const std::string& clockText, const std::string& name, co
     if (!Tracing()) return;
     std::string line = clockText + " " + name + " " + text;
     if (time != NoTime) line += " " + Time10(time);
-    WriteTraceLine(State().settings.OutputToFile ? WallTimeText() + "/" + line : line);
+    WriteTraceLine(kernel->traceSettings.OutputToFile ? WallTimeText() + "/" + line : line);
 }
 
 } // namespace orvek

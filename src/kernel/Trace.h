@@ -13,6 +13,14 @@ struct TraceSettings {
     std::string OutputName;
 };
 
+// Where trace lines go; part of the Kernel object.
+struct TraceSinks {
+    std::function<void(const std::string&)> Pane;
+    std::function<std::string()> WallTime;
+};
+
+// The current kernel's settings; outside a kernel's lifetime, the defaults (changes to them
+// go nowhere, and nothing is traced).
 TraceSettings& Trace();
 bool Tracing(); // element trace lines are written: TraceOn and TraceEnabled
 

@@ -7,9 +7,11 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <typeindex>
 #include <typeinfo>
+#include <unordered_map>
 
 namespace orvek {
 
@@ -34,6 +36,28 @@ struct TElementClass {
     std::string Name;         // the base name, trimmed
     ProcessBody ProcessAddress;
     const TElementClass* Next = nullptr;
+};
+
+// The records in order of first use, and an index on them: a model that gives every element
+// a base name of its own still finds its record without walking the whole list. Part of
+// the Library object.
+class ElementClassRegistry {
+public:
+    std::string NextName(const std::string& name, ProcessBody body);
+    const TElementClass* First() const { return records_.empty() ? nullptr : &records_.front(); }
+    void Clear();
+
+private:
+    struct Key {
+        std::string name;
+        ProcessBody body;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const;
+    };
+    std::deque<TElementClass> records_;
+    std::unordered_map<Key, TElementClass*, KeyHash> index_;
 };
 
 // The next name for an element made with `name` and `body`: the trimmed name for the

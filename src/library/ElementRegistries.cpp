@@ -4,6 +4,7 @@
 #include "kernel/ModelError.h"
 #include "kernel/Trace.h"
 #include "library/ElementClasses.h"
+#include "library/Library.h"
 #include "library/OrvekQueue.h"
 #include "library/RegistryState.h"
 
@@ -11,29 +12,7 @@
 
 namespace orvek {
 
-OrvekQueue* QueueRegistry::allElements = nullptr;
-OrvekQueue* QueueRegistry::claimers = nullptr;
-TQueueLink* QueueRegistry::ring = nullptr;
-
 namespace {
-
-struct Registries {
-    std::unique_ptr<TQueueLink> ringSentinel;
-    std::unique_ptr<OrvekQueue> allElementsQueue;
-    std::unique_ptr<OrvekQueue> claimersQueue;
-    std::int32_t queueCount = 0;
-    std::function<void(const std::string&)> elementCountSink;
-    std::function<void(const std::string&)> queueCountSink;
-};
-
-// Deliberately never destroyed: a model's static elements and queues may go after main
-// returns, before or after this file's objects, and they still leave AllElements and the
-// ring and change the counts then. Without ElementRegistriesShutDown the library queues
-// live to the very end.
-Registries& State() {
-    static auto* state = new Registries();
-    return *state;
-}
 
 void Show(const std::function<void(const std::string&)>& sink, const std::string& text) {
     if (sink) CallOnMainStack([&] { sink(text); });
@@ -53,24 +32,36 @@ private:
 
 } // namespace
 
+OrvekQueue* QueueRegistry::AllElements() {
+    return CurrentLibrary().allElements.get();
+}
+OrvekQueue* QueueRegistry::Claimers() {
+    return CurrentLibrary().claimers.get();
+}
+TQueueLink* QueueRegistry::Ring() {
+    return CurrentLibrary().ring.get();
+}
+
 void QueueRegistry::RequireStarted(const std::string& what) {
-    if (ring) return;
+    if (Ring()) return;
     ModelError("Error(" + what + "): the element and queue registries are not started " +
                "(ElementRegistriesStartUp)");
 }
 
 void QueueRegistry::ShowElementCount() {
-    if (allElements) Show(State().elementCountSink, "Elements: " + std::to_string(allElements->Length()));
+    const Library& library = CurrentLibrary();
+    if (library.allElements)
+        Show(library.elementCountSink, "Elements: " + std::to_string(library.allElements->Length()));
 }
 
 void QueueRegistry::ChangeQueueCount(int delta) {
-    Registries& state = State();
+    Library& state = CurrentLibrary();
     state.queueCount += delta;
     Show(state.queueCountSink, "Queues: " + std::to_string(state.queueCount));
 }
 
 TQueueLink* QueueRegistry::LinkInto(OrvekQueue* queue) {
-    return new TQueueLink(queue, ring);
+    return new TQueueLink(queue, Ring());
 }
 
 void QueueRegistry::Detach(OrvekQueue* queue) {
@@ -87,68 +78,65 @@ std::unique_ptr<OrvekQueue> QueueRegistry::MakeLibraryQueue(const std::string& n
 }
 
 void ElementRegistriesStartUp() {
-    if (QueueRegistry::ring) ElementRegistriesShutDown();
-    Registries& state = State();
-    ClearElementClasses();
-    state.ringSentinel = QueueRegistry::MakeRing();
-    QueueRegistry::ring = state.ringSentinel.get();
+    Library& state = CurrentLibrary();
+    if (state.ring) ElementRegistriesShutDown();
+    state.classes.Clear();
+    state.ring = QueueRegistry::MakeRing();
     state.queueCount = 0;
     Show(state.queueCountSink, "Queues: 0");
 
     Trace().TraceEnabled = false;
-    state.allElementsQueue = QueueRegistry::MakeLibraryQueue("Elements");
-    state.claimersQueue = QueueRegistry::MakeLibraryQueue("Claimers");
-    QueueRegistry::allElements = state.allElementsQueue.get();
-    QueueRegistry::claimers = state.claimersQueue.get();
+    state.allElements = QueueRegistry::MakeLibraryQueue("Elements");
+    state.claimers = QueueRegistry::MakeLibraryQueue("Claimers");
     Trace().TraceEnabled = true;
 }
 
 void ElementRegistriesShutDown() {
-    if (!QueueRegistry::ring) return;
-    Registries& state = State();
-    while (state.ringSentinel->Next() != state.ringSentinel.get())
-        QueueRegistry::Detach(state.ringSentinel->Next()->Queue());
+    Library& state = CurrentLibrary();
+    if (!state.ring) return;
+    while (state.ring->Next() != state.ring.get())
+        QueueRegistry::Detach(state.ring->Next()->Queue());
     {
         TraceEnabledAs quiet(false);
-        QueueRegistry::allElements = nullptr;
-        QueueRegistry::claimers = nullptr;
-        state.claimersQueue.reset();
-        state.allElementsQueue.reset();
+        // Neither queue may be seen as a registry while it goes.
+        std::unique_ptr<OrvekQueue> claimers = std::move(state.claimers);
+        std::unique_ptr<OrvekQueue> allElements = std::move(state.allElements);
+        claimers.reset();
+        allElements.reset();
     }
-    QueueRegistry::ring = nullptr;
-    state.ringSentinel.reset();
+    state.ring.reset();
     state.queueCount = 0;
-    ClearElementClasses();
+    state.classes.Clear();
 }
 
 bool ElementRegistriesStarted() {
-    return QueueRegistry::ring != nullptr;
+    return QueueRegistry::Ring() != nullptr;
 }
 
 const TQueueLink& QueueRing() {
     QueueRegistry::RequireStarted("QueueRing");
-    return *QueueRegistry::ring;
+    return *QueueRegistry::Ring();
 }
 
 std::int32_t QueueCount() {
-    return State().queueCount;
+    return CurrentLibrary().queueCount;
 }
 
 OrvekQueue& AllElements() {
     QueueRegistry::RequireStarted("AllElements");
-    return *QueueRegistry::allElements;
+    return *QueueRegistry::AllElements();
 }
 
 OrvekQueue& Claimers() {
     QueueRegistry::RequireStarted("Claimers");
-    return *QueueRegistry::claimers;
+    return *QueueRegistry::Claimers();
 }
 
 void SetElementCountSink(std::function<void(const std::string&)> sink) {
-    State().elementCountSink = std::move(sink);
+    CurrentLibrary().elementCountSink = std::move(sink);
 }
 void SetQueueCountSink(std::function<void(const std::string&)> sink) {
-    State().queueCountSink = std::move(sink);
+    CurrentLibrary().queueCountSink = std::move(sink);
 }
 
 } // namespace orvek

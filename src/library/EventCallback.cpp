@@ -4,12 +4,10 @@
 #include "kernel/Kernel.h"
 #include "kernel/OrvekProcessElement.h"
 #include "kernel/Trace.h"
+#include "library/Library.h"
 
 namespace orvek {
 namespace {
-
-CallbackSettings settings;
-RunWindow* runWindow = nullptr;
 
 std::string WithoutLeadingBlanks(const std::string& text) {
     const auto first = text.find_first_not_of(' ');
@@ -19,16 +17,20 @@ std::string WithoutLeadingBlanks(const std::string& text) {
 } // namespace
 
 CallbackSettings& Callback() {
-    return settings;
+    return CurrentLibrary().callback;
 }
 
 void InstallEventCallback(RunWindow* window) {
-    runWindow = window;
-    settings = CallbackSettings();
+    Library& library = CurrentLibrary();
+    library.runWindow = window;
+    library.callback = CallbackSettings();
     SetEventCallback(PerEventCallback);
 }
 
 void PerEventCallback() {
+    Library& library = CurrentLibrary();
+    CallbackSettings& settings = library.callback;
+    RunWindow* runWindow = library.runWindow;
     TOrvekStatus& status = Status();
     const bool traceOn = Trace().TraceOn;
     if (!status.PendingMessage.empty() && settings.MessageHandler)

@@ -14,7 +14,7 @@ OrvekElement::OrvekElement(const std::string& name, ProcessBody body)
         // The entry into the registry of all elements is not traced.
         const bool traceEnabled = Trace().TraceEnabled;
         Trace().TraceEnabled = false;
-        QueueRegistry::allElements->AddToTail(this);
+        QueueRegistry::AllElements()->AddToTail(this);
         Trace().TraceEnabled = traceEnabled;
     }
     QueueRegistry::ShowElementCount();
@@ -61,7 +61,7 @@ bool OrvekElement::IsInQueue(const OrvekQueue& queue) const {
 
 double OrvekElement::QueueTime(const OrvekQueue& queue) const {
     // The time of entry into the registry of all elements is no waiting time of the model's.
-    if (&queue != QueueRegistry::allElements) {
+    if (&queue != QueueRegistry::AllElements()) {
         for (const TNode* node = memberships_.nextMembership_; node != &memberships_;
              node = node->nextMembership_)
             if (node->queue_ == &queue) return node->entryTime_;

@@ -63,7 +63,7 @@ template <class Position>
 void OrvekQueue::Insert(OrvekElement* e, Position position, const std::string& traceText) {
     UpdateAverageLength();
     auto* node = new TNode(e, this, Now());
-    if (this == QueueRegistry::claimers) e->claiming_ = true;
+    if (this == QueueRegistry::Claimers()) e->claiming_ = true;
     ++length_;
     node->InsertBefore(position());
     node->AddMembership(&e->memberships_);
@@ -127,7 +127,7 @@ void OrvekQueue::Remove(OrvekElement* e) {
     if (!node)
         ModelError(ClockText12(Now()) + " Error(Remove): " + e->Name + " cannot be removed " + " from " +
                    name_);
-    if (this == QueueRegistry::claimers) e->claiming_ = false;
+    if (this == QueueRegistry::Claimers()) e->claiming_ = false;
     UpdateAverageLength();
     const double now = Now();
     const double waited = now - node->entryTime_;

@@ -10,9 +10,10 @@ class OrvekQueue;
 class TQueueLink;
 
 struct QueueRegistry {
-    static OrvekQueue* allElements; // nullptr outside start-up and shut-down
-    static OrvekQueue* claimers;
-    static TQueueLink* ring;
+    // nullptr outside the registries' start-up and shut-down.
+    static OrvekQueue* AllElements();
+    static OrvekQueue* Claimers();
+    static TQueueLink* Ring();
 
     // Ends the program when `what` (an operation) is used outside the registries' lifetime.
     static void RequireStarted(const std::string& what);

@@ -1,6 +1,7 @@
 // The CSV file of a collection: its bytes, its name, and what happens when it cannot be written.
 
 #include "collections/OrvekCollectionData.h"
+#include "kernel/Kernel.h"
 #include "kernel/TextFormat.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ namespace fs = std::filesystem;
 
 class CsvFile : public ::testing::Test {
 protected:
+    Kernel kernel; // numbers are written with its decimal separator
     fs::path folder;
 
     void SetUp() override {
@@ -29,10 +31,7 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         folder = pattern;
     }
-    void TearDown() override {
-        SetDecimalSeparator('.');
-        fs::remove_all(folder);
-    }
+    void TearDown() override { fs::remove_all(folder); }
 
     std::string Path(const std::string& name) const { return (folder / name).string(); }
 

@@ -24,13 +24,13 @@ using Texts = std::vector<std::string>;
 
 class Shown : public ::testing::Test {
 protected:
+    Kernel kernel;
     CallLog log;
     FakeFigure figure{log};
     FakeStatusLine statusLine{log};
     std::unique_ptr<OrvekCollectionData> data = std::make_unique<OrvekCollectionData>();
 
     void SetUp() override { data->AttachFigure(figure, statusLine); }
-    void TearDown() override { SetDecimalSeparator('.'); }
 };
 
 struct TextsCase {
@@ -217,14 +217,12 @@ private:
 
 TEST_F(Shown, DrawingFromAProcessRunsOnTheMainStack) {
     figure.ViewType = TViewType::Graph;
-    KernelStartUp();
     bool ranOnProcessStack = false;
     {
         Collector collector(*data, ranOnProcessStack);
         collector.ScheduleProcess(0);
         RunSimulation();
     }
-    KernelShutDown();
     ASSERT_TRUE(ranOnProcessStack);
     EXPECT_EQ(log.calls, (Texts{"RefreshData", "DrawFigure", "StatusRepaint", "RefreshData", "Repaint",
                                 "RefreshData", "RefreshData", "DrawFigure"}));

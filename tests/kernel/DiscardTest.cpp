@@ -67,7 +67,7 @@ TEST_F(DiscardTest, ProcessThatSwallowsItsUnwindingIsAFatalErrorNamingIt) {
                 a.ScheduleProcess(0);
                 SetStopTime(1);
                 RunSimulation();
-                KernelShutDown();
+                ShutDown();
             },
             ::testing::ExitedWithCode(255), "Error: the process of Swallower went on after it was discarded");
     }
@@ -119,7 +119,7 @@ TEST_F(DiscardTest, DestructorsOfAnUnwoundProcessMayWriteTraceLines) {
     stopper.ScheduleProcess(1);
     SetStopTime(2);
     RunSimulation();
-    KernelShutDown();
+    ShutDown();
     std::vector<std::string> unwound;
     for (const std::string& line : lines)
         if (line.find("unwound") != std::string::npos) unwound.push_back(line);

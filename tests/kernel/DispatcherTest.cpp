@@ -128,7 +128,7 @@ TEST_F(DispatcherTest, BreakTimeInterruptsBeforeTheFirstEventAtOrAfterItAndResum
     };
     for (const BreakCase& c : cases) {
         SCOPED_TRACE(c.breakTime);
-        KernelStartUp();
+        TestKernel fresh(host);
         log.clear();
         callbacks.clear();
         RecordCallbacks();
@@ -183,13 +183,12 @@ TEST_F(DispatcherTest, SpaceKeyWithADueBreakInterruptsOnceUnlessTheBreakLiesAhea
         {true, 3, {at3}},
         {true, 4, {at3, "        4.00 *** Interrupt ***"}},
     };
-    std::vector<std::string> lines;
-    SetTracePane([&](const std::string& line) { lines.push_back(line); });
     for (const KeyWithBreakCase& c : cases) {
         SCOPED_TRACE(std::string(c.stepping ? "stepping" : "running") + ", break " +
                      FormatFixed(c.breakTime, 2));
-        KernelStartUp();
-        lines.clear();
+        TestKernel fresh(host);
+        std::vector<std::string> lines;
+        SetTracePane([&](const std::string& line) { lines.push_back(line); });
         SetEventCallback([] {
             if (GetRunState() == rsInterrupted) WriteTraceLine(ClockText12(Now()) + " *** Interrupt ***");
         });
@@ -304,7 +303,7 @@ TEST_F(DispatcherTest, RunSettingsChangeStateAndPermissionAsDocumented) {
         {"next step", StepModeOn, NextStep, rsStepping, true},
     };
     for (const SettingCase& c : cases) {
-        KernelStartUp();
+        TestKernel fresh(host);
         c.prepare();
         c.operation();
         EXPECT_EQ(GetRunState(), c.state) << c.name;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,25 +43,26 @@ public:
     void Warning(const std::string& text) override { warnings.push_back(text); }
 };
 
+// A kernel for a test: current while it lives, with `host` installed and a fixed wall time.
+class TestKernel {
+public:
+    explicit TestKernel(Host& host) {
+        SetHost(&host);
+        SetWallTimeText([] { return std::string("WALL"); });
+    }
+
+private:
+    Kernel kernel_;
+};
+
 class KernelTest : public ::testing::Test {
 protected:
     ScriptedHost host;
+    std::optional<TestKernel> kernel{std::in_place, host};
     std::vector<std::string> log; // what the processes did, in order
 
-    void SetUp() override {
-        KernelStartUp();
-        SetHost(&host);
-        Trace() = TraceSettings();
-        SetTracePane(nullptr);
-        SetWallTimeText([] { return std::string("WALL"); });
-    }
-    void TearDown() override {
-        KernelShutDown();
-        SetHost(nullptr);
-        SetTracePane(nullptr);
-        SetWallTimeText(nullptr);
-        Trace() = TraceSettings();
-    }
+    // The end of the program: the kernel goes, and suspended processes are unwound.
+    void ShutDown() { kernel.reset(); }
     // Records "<name>@<clock>" (clock with two decimals).
     void Note(const std::string& what) { log.push_back(what + "@" + FormatFixed(Now(), 2)); }
 };

@@ -270,7 +270,7 @@ TEST_F(StackTest, ShutDownUnwindsEverySuspendedProcess) {
     }
     SetStopTime(10);
     RunSimulation();
-    KernelShutDown();
+    ShutDown();
     EXPECT_EQ(unwound, 100);
     for (auto& element : elements)
         EXPECT_FALSE(element->Scheduled());

@@ -249,7 +249,7 @@ TEST_F(StatementsTest, TimeThatIsNotANumberIsAFatalErrorAmongManyProcesses) {
 TEST_F(StatementsTest, NegativeHoldActivatesAtTheClockAfterTheNoticesWaitingThere) {
     for (const double duration : {-3.0, -std::numeric_limits<double>::infinity()}) {
         SCOPED_TRACE(duration);
-        KernelStartUp();
+        TestKernel fresh(host);
         log.clear();
         double eventTime = 0;
         Scripted waiting("Waiting", [&](Scripted&) { Note("Waiting"); });

@@ -1,5 +1,7 @@
 #include "kernel/TextFormat.h"
 
+#include "kernel/Kernel.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -70,6 +72,7 @@ TEST(TextFormat, ClockTextsAreRightAlignedAndGrowWhenTooWide) {
 }
 
 TEST(TextFormat, DecimalSeparatorAppliesToWritingAndReading) {
+    const Kernel kernel; // the separator is the kernel's
     SetDecimalSeparator(',');
     EXPECT_EQ(FormatFixed(3.25, 2), "3,25");
     double value = 0;
@@ -78,6 +81,13 @@ TEST(TextFormat, DecimalSeparatorAppliesToWritingAndReading) {
     EXPECT_FALSE(ParseNumber("3.5", value));
     SetDecimalSeparator('.');
     EXPECT_TRUE(ParseNumber("-2.25", value));
+    SetDecimalSeparator(',');
+    {
+        const Kernel nested; // a new kernel begins with '.', and the old one's comes back after it
+        EXPECT_EQ(FormatFixed(0.5, 1), "0.5");
+    }
+    EXPECT_EQ(FormatFixed(0.5, 1), "0,5");
+    SetDecimalSeparator('.');
     EXPECT_EQ(value, -2.25);
     for (const char* bad : {"", "  ", "1.5x", "abc", "1..2"})
         EXPECT_FALSE(ParseNumber(bad, value)) << bad;

@@ -6,6 +6,7 @@
 #include "kernel/Statements.h"
 #include "kernel/Trace.h"
 #include "library/ElementRegistries.h"
+#include "library/Library.h"
 #include "library/OrvekElement.h"
 #include "library/OrvekQueue.h"
 
@@ -48,24 +49,19 @@ inline std::string Exactly(const std::string& text) {
 
 class LibraryTest : public testing::Test {
 protected:
-    void SetUp() override {
-        KernelStartUp();
-        Trace() = TraceSettings();
-        SetTracePane([this](const std::string& line) { lines.push_back(line); });
+    Kernel kernel;
+    Library library;
+
+    LibraryTest() {
+        UsePane();
         SetElementCountSink([this](const std::string& text) { elementCountText = text; });
         SetQueueCountSink([this](const std::string& text) { queueCountText = text; });
         ElementRegistriesStartUp();
     }
 
-    void TearDown() override {
-        elements.clear();
-        queues.clear();
-        ElementRegistriesShutDown();
-        KernelShutDown();
-        SetTracePane(nullptr);
-        SetElementCountSink(nullptr);
-        SetQueueCountSink(nullptr);
-        Trace() = TraceSettings();
+    // Trace lines of the current kernel go to `lines`.
+    void UsePane() {
+        SetTracePane([this](const std::string& line) { lines.push_back(line); });
     }
 
     template <class T, class... Args> T* Make(Args&&... args) {
@@ -94,6 +90,7 @@ protected:
     std::vector<std::string> lines;
     std::string elementCountText;
     std::string queueCountText;
+    // Last, so that they go first: elements and queues before the library and the kernel.
     std::vector<std::unique_ptr<OrvekQueue>> queues;
     std::vector<std::unique_ptr<OrvekElement>> elements;
 };

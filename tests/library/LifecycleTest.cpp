@@ -147,7 +147,8 @@ TEST_F(LifecycleTest, ElementInterruptedOnStateIsResumedAtTheRequestedTime) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
-        KernelStartUp();
+        Kernel fresh;
+        UsePane();
         bool open = false;
         std::vector<double> looks;
         Actor* waiter = Make<Actor>([&](Actor&) {
@@ -233,7 +234,8 @@ TEST_F(LifecycleTest, StoppedElementBeginsItsProcessAfresh) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        KernelStartUp();
+        Kernel fresh;
+        UsePane();
         std::vector<std::string> log;
         Actor* holder = Make<Actor>([&](Actor&) {
             log.push_back("begin " + FormatFixed(Now(), 1));
@@ -347,7 +349,8 @@ TEST_F(LifecycleTest, StopAndLeaveOfAnotherElementTakesItOutOfEveryQueue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        KernelStartUp();
+        Kernel fresh;
+        UsePane();
         lines.clear();
         OrvekQueue* left = MakeQueue("Left");
         OrvekQueue* lock = MakeQueue("Lock");
