@@ -19,7 +19,7 @@ public:
     static void Dispatch();
 
 private:
-    static void ResumeCurrent(EventNotice* notice);
+    static void ResumeCurrent(TEventNotice* notice);
     static void RunProcess(OrvekProcessElement* element, boost::context::fiber process);
     static void DestroyFinishedElements();
     static void HandleBreakOrInterrupt(double nextTime);
@@ -52,7 +52,7 @@ void Dispatcher::Dispatch() {
         DestroyFinishedElements();
 
         // 3. Choose the next notice.
-        EventNotice* chosen = k.set.SelectNext(status.Clock);
+        TEventNotice* chosen = k.set.SelectNext(status.Clock);
         std::uint64_t chosenSerial = chosen->Serial;
         k.pacing.ForgetAnnouncement();
 
@@ -83,7 +83,7 @@ void Dispatcher::Dispatch() {
 
         // 8. Activate the chosen notice, with the server's permission when coupled to one.
         if (chosen->Time < k.stopTime) {
-            if (EventNotice* allowed = k.pacing.MayActivate(chosen, chosenSerial)) ResumeCurrent(allowed);
+            if (TEventNotice* allowed = k.pacing.MayActivate(chosen, chosenSerial)) ResumeCurrent(allowed);
             continue;
         }
         // 9. Nothing remains before the stop time: the run ends (a server may move it on first).
@@ -141,13 +141,13 @@ void Dispatcher::DestroyFinishedElements() {
     }
 }
 
-void Dispatcher::ResumeCurrent(EventNotice* notice) {
+void Dispatcher::ResumeCurrent(TEventNotice* notice) {
     Kernel& k = *kernel;
     OrvekProcessElement* element = notice->Element;
     element->Status = esCurrent;
     k.status.CurrentElement = element;
     // Only time notices move the clock; a state notice runs at the current clock.
-    if (notice->NoticeKind == EventNotice::OnTime && k.status.Clock != notice->Time)
+    if (notice->NoticeKind == TEventNotice::OnTime && k.status.Clock != notice->Time)
         k.status.Clock = notice->Time;
     element->EventTime = Never;
     ++k.activations;

@@ -8,7 +8,7 @@
 namespace orvek {
 
 // One cache line each: the dispatcher touches a notice at scheduling, activation and release.
-struct alignas(64) EventNotice {
+struct alignas(64) TEventNotice {
     enum Kind : std::uint8_t { OnTime = 0, OnState = 1 };
 
     OrvekProcessElement* Element = nullptr; // nullptr in a sentinel
@@ -16,13 +16,13 @@ struct alignas(64) EventNotice {
     TSavedStack Stack; // empty: the process starts from the beginning of Process
 
     // State list: circular through its sentinel.
-    EventNotice* Next = nullptr;
-    EventNotice* Prev = nullptr;
+    TEventNotice* Next = nullptr;
+    TEventNotice* Prev = nullptr;
     std::uint64_t Serial = 0; // tells a reused notice from the one it was
     Kind NoticeKind = OnTime;
     bool Linked = false; // in its list (a removed time notice may still sit in the heap)
     bool InHeap = false; // its entry is still in the heap: it goes back to the pool when popped
 };
-static_assert(sizeof(EventNotice) == 64);
+static_assert(sizeof(TEventNotice) == 64);
 
 } // namespace orvek

@@ -9,6 +9,7 @@
 #include "kernel/KernelTypes.h"
 #include "kernel/SequencingSet.h"
 #include "kernel/ServerPacing.h"
+#include "kernel/Statements.h"
 #include "kernel/TextFormat.h"
 #include "kernel/Trace.h"
 
@@ -109,8 +110,6 @@ bool KernelStarted();
 
 TOrvekStatus& Status();
 
-double Now();
-OrvekProcessElement* CurrentElement();
 TRunState GetRunState();
 
 void KeyInterrupt(char key); // a space requests an interrupt at the current clock

@@ -5,6 +5,9 @@
 
 namespace orvek {
 
+inline constexpr double Never = 1.7E307; // time of no event
+inline constexpr double NoTime = -1.0;   // no break time, no interrupt request, no remaining time
+
 enum TRunState : std::uint8_t { rsIdle, rsEnded, rsInterrupted, rsRunning, rsStepping };
 
 enum TElementStatus : std::uint8_t {

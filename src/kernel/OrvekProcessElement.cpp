@@ -58,7 +58,7 @@ void OrvekProcessElement::ScheduleProcess(double time) {
 }
 
 void OrvekProcessElement::TakeOutNotice(TElementStatus status, bool keepProcess) {
-    EventNotice* notice = kernel->set.Unschedule(this);
+    TEventNotice* notice = kernel->set.Unschedule(this);
     Status = status;
     EventTime = Never;
     if (!notice) return; // callers test Scheduled first; without a notice the set stays as it is

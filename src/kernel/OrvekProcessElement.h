@@ -24,7 +24,7 @@
 
 namespace orvek {
 
-struct EventNotice;
+struct TEventNotice;
 
 class OrvekProcessElement {
 public:
@@ -66,7 +66,7 @@ private:
     void TakeOutNotice(TElementStatus status, bool keepProcess);
     void DiscardSuspendedProcess();
 
-    EventNotice* notice_ = nullptr;
+    TEventNotice* notice_ = nullptr;
     ResumePoint resumePoint_ = ResumePoint::ProcessStart;
     // Where the stack of its live process lies, for the overflow checks.
     StackBounds stack_;

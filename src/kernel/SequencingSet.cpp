@@ -7,7 +7,7 @@ namespace orvek {
 SequencingSet::SequencingSet() {
     timeSentinel_.Time = Never;
     stateSentinel_.Time = Never;
-    stateSentinel_.NoticeKind = EventNotice::OnState;
+    stateSentinel_.NoticeKind = TEventNotice::OnState;
     stateSentinel_.Next = stateSentinel_.Prev = &stateSentinel_;
 }
 
@@ -15,15 +15,15 @@ SequencingSet::~SequencingSet() {
     Clear();
 }
 
-EventNotice* SequencingSet::Allocate(OrvekProcessElement* element, double time, EventNotice::Kind kind,
-                                     TSavedStack&& stack) {
+TEventNotice* SequencingSet::Allocate(OrvekProcessElement* element, double time, TEventNotice::Kind kind,
+                                      TSavedStack&& stack) {
     if (free_.empty()) {
         constexpr std::size_t chunkSize = 1024;
-        chunks_.push_back(std::make_unique<EventNotice[]>(chunkSize));
+        chunks_.push_back(std::make_unique<TEventNotice[]>(chunkSize));
         for (std::size_t i = chunkSize; i-- > 0;)
             free_.push_back(&chunks_.back()[i]);
     }
-    EventNotice* notice = free_.back();
+    TEventNotice* notice = free_.back();
     free_.pop_back();
     notice->Element = element;
     notice->Time = time;
@@ -35,14 +35,14 @@ EventNotice* SequencingSet::Allocate(OrvekProcessElement* element, double time, 
     return notice;
 }
 
-void SequencingSet::Release(EventNotice* notice) {
+void SequencingSet::Release(TEventNotice* notice) {
     notice->Linked = false;
     notice->Element = nullptr;
     notice->Stack = TSavedStack(); // a process still held here is discarded
     if (!notice->InHeap) Recycle(notice);
 }
 
-void SequencingSet::Recycle(EventNotice* notice) {
+void SequencingSet::Recycle(TEventNotice* notice) {
     free_.push_back(notice);
 }
 
@@ -50,7 +50,7 @@ void SequencingSet::ScheduleOnTime(OrvekProcessElement* element, double time, do
                                    TSavedStack&& stack) {
     // A time below the clock (a negative hold) is taken as the clock: the clock never goes back.
     if (time < clock) time = clock;
-    EventNotice* notice = Allocate(element, time, EventNotice::OnTime, std::move(stack));
+    TEventNotice* notice = Allocate(element, time, TEventNotice::OnTime, std::move(stack));
     element->Status = esScheduledOnTime;
     element->EventTime = time;
     notice->InHeap = true;
@@ -59,7 +59,7 @@ void SequencingSet::ScheduleOnTime(OrvekProcessElement* element, double time, do
 
 void SequencingSet::ScheduleOnState(OrvekProcessElement* element, bool atTail, double clock,
                                     TSavedStack&& stack) {
-    EventNotice* notice = Allocate(element, clock, EventNotice::OnState, std::move(stack));
+    TEventNotice* notice = Allocate(element, clock, TEventNotice::OnState, std::move(stack));
     element->Status = esScheduledOnState;
     // A process that goes back into standby during a pass keeps its place: it goes before
     // the notice that the pass takes next, so it is not examined twice in one pass.
@@ -67,21 +67,21 @@ void SequencingSet::ScheduleOnState(OrvekProcessElement* element, bool atTail, d
     element->EventTime = clock;
 }
 
-void SequencingSet::LinkBefore(EventNotice* notice, EventNotice* before) {
+void SequencingSet::LinkBefore(TEventNotice* notice, TEventNotice* before) {
     notice->Next = before;
     notice->Prev = before->Prev;
     before->Prev->Next = notice;
     before->Prev = notice;
 }
 
-EventNotice* SequencingSet::Unschedule(OrvekProcessElement* element) {
-    EventNotice* notice = element->notice_;
+TEventNotice* SequencingSet::Unschedule(OrvekProcessElement* element) {
+    TEventNotice* notice = element->notice_;
     if (notice) Unlink(notice);
     return notice;
 }
 
-void SequencingSet::Unlink(EventNotice* notice) {
-    if (notice->NoticeKind == EventNotice::OnState) {
+void SequencingSet::Unlink(TEventNotice* notice) {
+    if (notice->NoticeKind == TEventNotice::OnState) {
         if (scanNext_ == notice) scanNext_ = notice->Next;
         notice->Prev->Next = notice->Next;
         notice->Next->Prev = notice->Prev;
@@ -94,8 +94,8 @@ void SequencingSet::Unlink(EventNotice* notice) {
     notice->Element->notice_ = nullptr;
 }
 
-EventNotice* SequencingSet::SelectNext(double clock) {
-    EventNotice* chosen;
+TEventNotice* SequencingSet::SelectNext(double clock) {
+    TEventNotice* chosen;
     if (stateSentinel_.Next == &stateSentinel_) {
         scanning_ = false;
         scanNext_ = nullptr;
@@ -118,7 +118,7 @@ EventNotice* SequencingSet::SelectNext(double clock) {
 
 void SequencingSet::Clear() {
     while (!heap_.empty()) {
-        EventNotice* notice = heap_.back().notice;
+        TEventNotice* notice = heap_.back().notice;
         heap_.pop_back();
         if (notice->Linked) {
             notice->InHeap = false;
@@ -130,7 +130,7 @@ void SequencingSet::Clear() {
         }
     }
     while (stateSentinel_.Next != &stateSentinel_) {
-        EventNotice* notice = stateSentinel_.Next;
+        TEventNotice* notice = stateSentinel_.Next;
         Unlink(notice);
         Release(notice);
     }
@@ -153,7 +153,7 @@ void SequencingSet::HeapPush(const HeapEntry& entry) {
 }
 
 void SequencingSet::PopTop() {
-    EventNotice* top = heap_.front().notice;
+    TEventNotice* top = heap_.front().notice;
     heap_.front() = heap_.back();
     heap_.pop_back();
     if (!heap_.empty()) SiftDown(0);
@@ -162,7 +162,7 @@ void SequencingSet::PopTop() {
 
 // A notice's entry leaves the heap. One taken out while it waited there goes back to the
 // pool now if it has been released already, or when it is released.
-void SequencingSet::LeaveHeap(EventNotice* notice) {
+void SequencingSet::LeaveHeap(TEventNotice* notice) {
     notice->InHeap = false;
     if (notice->Linked) return;
     --removedInHeap_;

@@ -29,22 +29,22 @@ public:
     void ScheduleOnState(OrvekProcessElement* element, bool atTail, double clock, TSavedStack&& stack);
 
     // Takes the element's notice out of its list (moving a pass on past it) and hands it over.
-    EventNotice* Unschedule(OrvekProcessElement* element);
+    TEventNotice* Unschedule(OrvekProcessElement* element);
     // Takes a notice out of its list; the caller releases it.
-    void Unlink(EventNotice* notice);
+    void Unlink(TEventNotice* notice);
     // Returns a notice to the pool; its saved stack, if still there, is discarded (unwound).
-    void Release(EventNotice* notice);
+    void Release(TEventNotice* notice);
 
     // The dispatcher's choice: the state notices one pass at a time, then one time notice.
-    EventNotice* SelectNext(double clock);
+    TEventNotice* SelectNext(double clock);
 
-    EventNotice* FirstTimeNotice() {
+    TEventNotice* FirstTimeNotice() {
         while (!heap_.empty() && !heap_.front().notice->Linked)
             PopTop();
         return heap_.empty() ? &timeSentinel_ : heap_.front().notice;
     }
-    bool IsTimeSentinel(const EventNotice* notice) const { return notice == &timeSentinel_; }
-    bool StillChosen(const EventNotice* notice, std::uint64_t serial) const {
+    bool IsTimeSentinel(const TEventNotice* notice) const { return notice == &timeSentinel_; }
+    bool StillChosen(const TEventNotice* notice, std::uint64_t serial) const {
         return notice == &timeSentinel_ || (notice->Linked && notice->Serial == serial);
     }
 
@@ -55,7 +55,7 @@ private:
     struct HeapEntry {
         double key;
         std::uint64_t order;
-        EventNotice* notice;
+        TEventNotice* notice;
         bool operator<(const HeapEntry& other) const {
             return key < other.key || (key == other.key && order < other.order);
         }
@@ -63,27 +63,27 @@ private:
 
     static constexpr std::size_t Arity = 4;
 
-    EventNotice* Allocate(OrvekProcessElement* element, double time, EventNotice::Kind kind,
-                          TSavedStack&& stack);
-    void Recycle(EventNotice* notice);
-    void LeaveHeap(EventNotice* notice);
+    TEventNotice* Allocate(OrvekProcessElement* element, double time, TEventNotice::Kind kind,
+                           TSavedStack&& stack);
+    void Recycle(TEventNotice* notice);
+    void LeaveHeap(TEventNotice* notice);
     void HeapPush(const HeapEntry& entry);
     void PopTop();
     void DropRemovedEntries();
     void SiftUp(std::size_t index);
     void SiftDown(std::size_t index);
-    void LinkBefore(EventNotice* notice, EventNotice* before);
+    void LinkBefore(TEventNotice* notice, TEventNotice* before);
 
     std::vector<HeapEntry> heap_;
     std::size_t removedInHeap_ = 0;
     std::uint64_t insertions_ = 0;
-    EventNotice timeSentinel_;
-    EventNotice stateSentinel_;
+    TEventNotice timeSentinel_;
+    TEventNotice stateSentinel_;
     bool scanning_ = false;
-    EventNotice* scanNext_ = nullptr;
+    TEventNotice* scanNext_ = nullptr;
 
-    std::vector<std::unique_ptr<EventNotice[]>> chunks_;
-    std::vector<EventNotice*> free_;
+    std::vector<std::unique_ptr<TEventNotice[]>> chunks_;
+    std::vector<TEventNotice*> free_;
     std::uint64_t serials_ = 0;
 };
 

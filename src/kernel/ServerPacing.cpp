@@ -18,12 +18,12 @@ void ServerPacing::ConnectIfNeeded() {
     Link->ConnectToServer();
 }
 
-EventNotice* ServerPacing::MayActivate(EventNotice* chosen, std::uint64_t serial) {
+TEventNotice* ServerPacing::MayActivate(TEventNotice* chosen, std::uint64_t serial) {
     if (!Coupled()) return chosen;
     Link->SendContinue(chosen->Time);
     if (!WaitForServer()) return nullptr;
     if (!TakeAnnouncement() && kernel->set.StillChosen(chosen, serial)) return chosen;
-    EventNotice* first = kernel->set.FirstTimeNotice();
+    TEventNotice* first = kernel->set.FirstTimeNotice();
     return kernel->set.IsTimeSentinel(first) ? nullptr : first;
 }
 

@@ -9,7 +9,7 @@
 namespace orvek {
 
 class ServerLink;
-struct EventNotice;
+struct TEventNotice;
 
 class ServerPacing {
 public:
@@ -22,7 +22,7 @@ public:
     // The dispatcher has chosen `chosen` (whose serial was `serial`): the notice to activate
     // now (another one when the server heard of an earlier event meanwhile), or nullptr to
     // choose afresh.
-    EventNotice* MayActivate(EventNotice* chosen, std::uint64_t serial);
+    TEventNotice* MayActivate(TEventNotice* chosen, std::uint64_t serial);
     // Nothing remains before the stop time: true when the run may end now; false after the
     // server has been asked to go on to the stop time (it may have moved it, or events may
     // have come in), so that the dispatcher chooses again.

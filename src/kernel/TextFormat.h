@@ -3,12 +3,11 @@
 // Every decimal text of the system goes through here so that one decimal separator
 // (the user's, set once at start-up; '.' headless) and one rounding rule apply everywhere.
 
+#include "kernel/KernelTypes.h"
+
 #include <string>
 
 namespace orvek {
-
-inline constexpr double Never = 1.7E307; // time of no event
-inline constexpr double NoTime = -1.0;   // no break time, no interrupt request, no remaining time
 
 // The decimal separator of the current kernel ('.' outside any kernel): the desktop program
 // sets the user's one after start-up.

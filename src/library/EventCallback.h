@@ -3,6 +3,8 @@
 // pending trace lines and server messages, the status-bar time, the interrupt notice and
 // the animation refresh. What it shows goes to a RunWindow, so the callback stays Qt-free.
 
+#include "kernel/KernelTypes.h"
+
 #include <functional>
 #include <string>
 
@@ -24,7 +26,7 @@ struct CallbackSettings {
     double StatusInterval = 1.0; // least clock step between two status-bar times
     double LastStatusTime = 0.0;
     double AnimationInterval = 0.0; // least clock step between two animation refreshes
-    double LastAnimationTime = -1;
+    double LastAnimationTime = NoTime;
     std::function<void(const std::string&)> MessageHandler; // a model's handler of server messages
     std::function<void()> TimeHandler;                      // called with every status-bar time
 };

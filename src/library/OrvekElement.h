@@ -31,8 +31,8 @@ namespace orvek {
 class OrvekElement : public OrvekProcessElement {
 public:
     // Values of RemainingTime.
-    static constexpr double NothingPending = -1; // after creation, Resume, Stop and Cancel
-    static constexpr double WasOnState = -2;     // interrupted while scheduled on state
+    static constexpr double NothingPending = NoTime; // after creation, Resume, Stop and Cancel
+    static constexpr double WasOnState = -2;         // interrupted while scheduled on state
 
     OrvekElement(const std::string& name, ProcessBody body);
     ~OrvekElement() override;

@@ -5,6 +5,8 @@
 // element's list in one step. The same type serves as the sentinel of either ring.
 // A TQueueLink is a queue's place in the ring of all model queues.
 
+#include "kernel/KernelTypes.h"
+
 namespace orvek {
 
 class OrvekElement;
@@ -41,7 +43,7 @@ private:
 
     OrvekElement* element_ = nullptr;
     OrvekQueue* queue_ = nullptr;
-    double entryTime_ = -1;
+    double entryTime_ = NoTime;
     TNode* next_ = nullptr;
     TNode* prev_ = nullptr;
     TNode* nextMembership_ = nullptr;

@@ -1,5 +1,7 @@
 #include "model/BatchOptions.h"
 
+#include "kernel/KernelTypes.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -9,7 +11,7 @@ namespace {
 bool ParseTime(const std::string& text, double& value) {
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    return error == std::errc() && stop == end && std::isfinite(value) && value >= 0 && value < 1.7E307;
+    return error == std::errc() && stop == end && std::isfinite(value) && value >= 0 && value < orvek::Never;
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace orvek {
+namespace orvek::testing {
 namespace {
 
 TEST(FrameBuffer, RowStrideRoundsUpToWholeWords) {
@@ -72,7 +72,7 @@ struct SpanCase {
     friend void PrintTo(const SpanCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class DrawSpanTest : public testing::TestWithParam<SpanCase> {};
+class DrawSpanTest : public ::testing::TestWithParam<SpanCase> {};
 
 TEST_P(DrawSpanTest, DrawsTheColumnsThatPassTheDepthTest) {
     const SpanCase& c = GetParam();
@@ -95,21 +95,21 @@ TEST_P(DrawSpanTest, DrawsTheColumnsThatPassTheDepthTest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Spans, DrawSpanTest,
-    testing::Values(SpanCase{"WholeSpanInFront", 2, 2, 6, -4.0f, -4.0f, true, {2, 3, 4, 5, 6}},
-                    SpanCase{"EqualDepthIsDrawn", 2, 2, 4, -5.0f, -5.0f, true, {2, 3, 4}},
-                    SpanCase{"BehindIsNotDrawn", 2, 2, 4, -6.0f, -6.0f, true, {}},
-                    // From -3 to -7 over columns 1 to 5: -3, -4, -5 pass, -6 and -7 do not.
-                    SpanCase{"DepthRunsAlongTheSpan", 2, 1, 5, -3.0f, -7.0f, true, {1, 2, 3}},
-                    SpanCase{"ReversedSpanDrawsNothing", 2, 6, 2, -1.0f, -1.0f, true, {}},
-                    SpanCase{
-                        "ClippedToTheImage", 2, -4, 40, -1.0f, -1.0f, true, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
-                    SpanCase{"OutlineDrawsOnlyTheEnds", 2, 2, 7, -1.0f, -1.0f, false, {2, 7}},
-                    SpanCase{"OutlineEndsEachDepthTested", 2, 2, 7, -6.0f, -4.0f, false, {7}},
-                    SpanCase{"OutlineOfOneColumnFirstDepth", 2, 4, 4, -4.0f, -6.0f, false, {4}},
-                    SpanCase{"OutlineOfOneColumnSecondDepth", 2, 4, 4, -6.0f, -4.0f, false, {4}},
-                    SpanCase{"RowBelowTheImage", -1, 0, 9, -1.0f, -1.0f, true, {}},
-                    SpanCase{"RowAtTheHeight", 6, 0, 9, -1.0f, -1.0f, true, {}}),
-    [](const testing::TestParamInfo<SpanCase>& info) { return info.param.name; });
+    ::testing::Values(SpanCase{"WholeSpanInFront", 2, 2, 6, -4.0f, -4.0f, true, {2, 3, 4, 5, 6}},
+                      SpanCase{"EqualDepthIsDrawn", 2, 2, 4, -5.0f, -5.0f, true, {2, 3, 4}},
+                      SpanCase{"BehindIsNotDrawn", 2, 2, 4, -6.0f, -6.0f, true, {}},
+                      // From -3 to -7 over columns 1 to 5: -3, -4, -5 pass, -6 and -7 do not.
+                      SpanCase{"DepthRunsAlongTheSpan", 2, 1, 5, -3.0f, -7.0f, true, {1, 2, 3}},
+                      SpanCase{"ReversedSpanDrawsNothing", 2, 6, 2, -1.0f, -1.0f, true, {}},
+                      SpanCase{
+                          "ClippedToTheImage", 2, -4, 40, -1.0f, -1.0f, true, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+                      SpanCase{"OutlineDrawsOnlyTheEnds", 2, 2, 7, -1.0f, -1.0f, false, {2, 7}},
+                      SpanCase{"OutlineEndsEachDepthTested", 2, 2, 7, -6.0f, -4.0f, false, {7}},
+                      SpanCase{"OutlineOfOneColumnFirstDepth", 2, 4, 4, -4.0f, -6.0f, false, {4}},
+                      SpanCase{"OutlineOfOneColumnSecondDepth", 2, 4, 4, -6.0f, -4.0f, false, {4}},
+                      SpanCase{"RowBelowTheImage", -1, 0, 9, -1.0f, -1.0f, true, {}},
+                      SpanCase{"RowAtTheHeight", 6, 0, 9, -1.0f, -1.0f, true, {}}),
+    [](const ::testing::TestParamInfo<SpanCase>& info) { return info.param.name; });
 
 TEST(FrameBuffer, OutlineOfOneColumnKeepsTheNearerOfBothDepths) {
     TDIB16bit dib(2, 2);
@@ -133,4 +133,4 @@ TEST(FrameBuffer, SpansOutsideThe768RowsOrBeyondColumn1023DrawNothingThere) {
 }
 
 } // namespace
-} // namespace orvek
+} // namespace orvek::testing

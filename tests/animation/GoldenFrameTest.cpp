@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace orvek {
+namespace orvek::testing {
 namespace {
 
 using testing_support::RgbImage;
@@ -34,7 +34,7 @@ struct ModeCase {
     friend void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.file; }
 };
 
-class GoldenFrameTest : public testing::TestWithParam<ModeCase> {};
+class GoldenFrameTest : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(GoldenFrameTest, FrameMatchesTheStoredImage) {
     const ModeCase& c = GetParam();
@@ -54,12 +54,12 @@ TEST_P(GoldenFrameTest, FrameMatchesTheStoredImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, GoldenFrameTest,
-                         testing::Values(ModeCase{rmWireframe, "wireframe.ppm"},
-                                         ModeCase{rmSolid, "solid.ppm"},
-                                         ModeCase{rmSolidShade, "solid-shade.ppm"},
-                                         ModeCase{rmSolidTexture, "solid-texture.ppm"},
-                                         ModeCase{rmShadedTexture, "shaded-texture.ppm"}),
-                         [](const testing::TestParamInfo<ModeCase>& info) {
+                         ::testing::Values(ModeCase{rmWireframe, "wireframe.ppm"},
+                                           ModeCase{rmSolid, "solid.ppm"},
+                                           ModeCase{rmSolidShade, "solid-shade.ppm"},
+                                           ModeCase{rmSolidTexture, "solid-texture.ppm"},
+                                           ModeCase{rmShadedTexture, "shaded-texture.ppm"}),
+                         [](const ::testing::TestParamInfo<ModeCase>& info) {
                              std::string name = info.param.file;
                              name = name.substr(0, name.find('.'));
                              std::erase(name, '-');
@@ -87,4 +87,4 @@ TEST(FrameConversion, WidensChannelsAndTurnsTheFrameTopDown) {
 }
 
 } // namespace
-} // namespace orvek
+} // namespace orvek::testing

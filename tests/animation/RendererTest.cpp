@@ -9,7 +9,7 @@
 #include <numbers>
 #include <vector>
 
-namespace orvek {
+namespace orvek::testing {
 namespace {
 
 TEST(PixelColour, ChannelsAreReducedToFiveBitsWithHalvesToEven) {
@@ -41,7 +41,7 @@ TEST(ShadeTable, DarkensBelowFifteenAndLightensTowardsWhiteAbove) {
 }
 
 // A view of 200 x 200 with the camera and its copy at the origin, looking along -z.
-class ViewTest : public testing::Test {
+class ViewTest : public ::testing::Test {
 protected:
     static constexpr TColour Back = RGBColour(0, 0, 255);
 
@@ -113,7 +113,7 @@ struct LightCase {
     friend void PrintTo(const LightCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class LightTest : public ViewTest, public testing::WithParamInterface<LightCase> {};
+class LightTest : public ViewTest, public ::testing::WithParamInterface<LightCase> {};
 
 TEST_P(LightTest, LightMovesTheColourTowardsWhite) {
     const LightCase& c = GetParam();
@@ -131,12 +131,12 @@ TEST_P(LightTest, LightMovesTheColourTowardsWhite) {
 // with LightStrength 0.75: e = 4 + 23.25 = 27.25, so 27.25/31 of the way.
 INSTANTIATE_TEST_SUITE_P(
     Colours, LightTest,
-    testing::Values(
+    ::testing::Values(
         LightCase{"BlackFacingAway", {0, 0, -5}, 0, RGBColour(33, 33, 33), 4},
         LightCase{"BlackFacingTheLight", {0, 0, 5}, 0, RGBColour(224, 224, 224), 27},
         LightCase{"ColourFacingAway", {0, 0, -5}, RGBColour(100, 0, 255), RGBColour(120, 33, 255), 4},
         LightCase{"ColourFacingTheLight", {0, 0, 5}, RGBColour(100, 0, 255), RGBColour(236, 224, 255), 27}),
-    [](const testing::TestParamInfo<LightCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<LightCase>& info) { return info.param.name; });
 
 TEST_F(ViewTest, OutlineModeLeavesColoursUnlit) {
     TPolygonSet set = Triangle(-1.0f);
@@ -317,4 +317,4 @@ TEST(PolygonSet, HoldsAtMost101Polygons) {
 }
 
 } // namespace
-} // namespace orvek
+} // namespace orvek::testing

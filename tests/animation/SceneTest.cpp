@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace orvek {
+namespace orvek::testing {
 namespace {
 
 // A square of 0.2 facing the camera at depth -2 around the given point.
@@ -20,7 +20,7 @@ void AddSquare(TPolygonSet& set, float x = 0.0f, float y = 0.0f) {
                 {x - 0.1f, y + 0.1f, -2.0f}, RGBColour(255, 255, 255));
 }
 
-class SceneTest : public testing::Test {
+class SceneTest : public ::testing::Test {
 protected:
     SceneTest() { view.Resize(400, 200); }
     std::uint16_t Centre() const { return view.Frame().GetPixel(view.CentreX(), view.CentreY()); }
@@ -121,7 +121,7 @@ struct KeyCase {
     friend void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class CameraKeyTest : public testing::TestWithParam<KeyCase> {};
+class CameraKeyTest : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(CameraKeyTest, OneStepMovesOrTurnsTheCamera) {
     const KeyCase& c = GetParam();
@@ -142,22 +142,22 @@ constexpr TCameraModifiers None{}, Shift{true, false, false}, Ctrl{false, true, 
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, CameraKeyTest,
-    testing::Values(KeyCase{"Left", TCameraKey::Left, None, {-0.2f, 1, 10}, {}, false},
-                    KeyCase{"Right", TCameraKey::Right, None, {0.2f, 1, 10}, {}, false},
-                    KeyCase{"UpGoesForward", TCameraKey::Up, None, {0, 1, 9.8f}, {}, false},
-                    KeyCase{"Down", TCameraKey::Down, None, {0, 1, 10.2f}, {}, false},
-                    KeyCase{"ShiftLeftTenSteps", TCameraKey::Left, Shift, {-2.0f, 1, 10}, {}, false},
-                    KeyCase{"CtrlUpRises", TCameraKey::Up, Ctrl, {0, 1.2f, 10}, {}, false},
-                    KeyCase{"CtrlDown", TCameraKey::Down, Ctrl, {0, 0.8f, 10}, {}, false},
-                    KeyCase{"ShiftCtrlUp", TCameraKey::Up, ShiftCtrl, {0, 3.0f, 10}, {}, false},
-                    KeyCase{"CtrlLeftNothing", TCameraKey::Left, Ctrl, {0, 1, 10}, {}, false},
-                    KeyCase{"CtrlAltRightNothing", TCameraKey::Right, CtrlAlt, {0, 1, 10}, {}, false},
-                    KeyCase{"CtrlAltUpRises", TCameraKey::Up, CtrlAlt, {0, 1.2f, 10}, {}, false},
-                    KeyCase{"AltUpTurnsDown", TCameraKey::Up, Alt, {0, 1, 10}, {-0.2f, 0, 0}, true},
-                    KeyCase{"AltDown", TCameraKey::Down, Alt, {0, 1, 10}, {0.2f, 0, 0}, true},
-                    KeyCase{"AltLeft", TCameraKey::Left, Alt, {0, 1, 10}, {0, 0.2f, 0}, true},
-                    KeyCase{"ShiftAltRight", TCameraKey::Right, ShiftAlt, {0, 1, 10}, {0, -2.0f, 0}, true}),
-    [](const testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+    ::testing::Values(KeyCase{"Left", TCameraKey::Left, None, {-0.2f, 1, 10}, {}, false},
+                      KeyCase{"Right", TCameraKey::Right, None, {0.2f, 1, 10}, {}, false},
+                      KeyCase{"UpGoesForward", TCameraKey::Up, None, {0, 1, 9.8f}, {}, false},
+                      KeyCase{"Down", TCameraKey::Down, None, {0, 1, 10.2f}, {}, false},
+                      KeyCase{"ShiftLeftTenSteps", TCameraKey::Left, Shift, {-2.0f, 1, 10}, {}, false},
+                      KeyCase{"CtrlUpRises", TCameraKey::Up, Ctrl, {0, 1.2f, 10}, {}, false},
+                      KeyCase{"CtrlDown", TCameraKey::Down, Ctrl, {0, 0.8f, 10}, {}, false},
+                      KeyCase{"ShiftCtrlUp", TCameraKey::Up, ShiftCtrl, {0, 3.0f, 10}, {}, false},
+                      KeyCase{"CtrlLeftNothing", TCameraKey::Left, Ctrl, {0, 1, 10}, {}, false},
+                      KeyCase{"CtrlAltRightNothing", TCameraKey::Right, CtrlAlt, {0, 1, 10}, {}, false},
+                      KeyCase{"CtrlAltUpRises", TCameraKey::Up, CtrlAlt, {0, 1.2f, 10}, {}, false},
+                      KeyCase{"AltUpTurnsDown", TCameraKey::Up, Alt, {0, 1, 10}, {-0.2f, 0, 0}, true},
+                      KeyCase{"AltDown", TCameraKey::Down, Alt, {0, 1, 10}, {0.2f, 0, 0}, true},
+                      KeyCase{"AltLeft", TCameraKey::Left, Alt, {0, 1, 10}, {0, 0.2f, 0}, true},
+                      KeyCase{"ShiftAltRight", TCameraKey::Right, ShiftAlt, {0, 1, 10}, {0, -2.0f, 0}, true}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
 
 TEST(CameraFile, NameIsTheProgramsNameWithoutFolderAndExtension) {
     struct Case {
@@ -171,14 +171,14 @@ TEST(CameraFile, NameIsTheProgramsNameWithoutFolderAndExtension) {
     }
 }
 
-class CameraFileTest : public testing::Test {
+class CameraFileTest : public ::testing::Test {
 protected:
     std::string Write(const std::string& text) {
         std::ofstream(path_, std::ios::binary) << text;
         return path_;
     }
     void TearDown() override { std::remove(path_.c_str()); }
-    std::string path_ = testing::TempDir() + "orvek-camera-test.cam";
+    std::string path_ = ::testing::TempDir() + "orvek-camera-test.cam";
 };
 
 TEST_F(CameraFileTest, NamesAreTheTextBeforeTheFirstSeparator) {
@@ -192,8 +192,8 @@ TEST_F(CameraFileTest, NamesAreTheTextBeforeTheFirstSeparator) {
 }
 
 TEST_F(CameraFileTest, MissingOrUnreadableFilesGiveNoLines) {
-    EXPECT_TRUE(ReadCameraFile(testing::TempDir() + "no-such-orvek.cam").Lines.empty());
-    EXPECT_TRUE(ReadCameraFile(testing::TempDir()).Lines.empty()); // a folder
+    EXPECT_TRUE(ReadCameraFile(::testing::TempDir() + "no-such-orvek.cam").Lines.empty());
+    EXPECT_TRUE(ReadCameraFile(::testing::TempDir()).Lines.empty()); // a folder
     EXPECT_TRUE(ReadCameraFile(Write("")).Lines.empty());
     const TCameraFile binary = ReadCameraFile(Write(std::string("\0\xff:::\x01\n", 7)));
     ASSERT_EQ(binary.Names.size(), 1u);
@@ -201,4 +201,4 @@ TEST_F(CameraFileTest, MissingOrUnreadableFilesGiveNoLines) {
 }
 
 } // namespace
-} // namespace orvek
+} // namespace orvek::testing

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace orvek {
+namespace orvek::testing {
 namespace {
 
 class RecordingRows : public CollectionRows {
@@ -93,4 +93,4 @@ TEST_F(Registry, FindsTheFirstCollectionWithExactlyThatTitle) {
 }
 
 } // namespace
-} // namespace orvek
+} // namespace orvek::testing

@@ -16,7 +16,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-namespace orvek {
+namespace orvek::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -166,4 +166,4 @@ TEST_F(CsvFile, OverAFolderReportsTheErrorAndLeavesNoTemporaryFile) {
 }
 
 } // namespace
-} // namespace orvek
+} // namespace orvek::testing

@@ -14,12 +14,9 @@
 #include <string>
 #include <vector>
 
-namespace orvek {
+namespace orvek::testing {
 namespace {
 
-using testing::CallLog;
-using testing::FakeFigure;
-using testing::FakeStatusLine;
 using Texts = std::vector<std::string>;
 
 class Shown : public ::testing::Test {
@@ -140,7 +137,7 @@ class HistogramClass : public Shown, public ::testing::WithParamInterface<ClassC
 
 TEST_P(HistogramClass, CountsTheNewValueInItsClassInsideTheList) {
     const ClassCase& c = GetParam();
-    data->ClassCounts = testing::HistogramClasses(c.laidOut, 0, 10);
+    data->ClassCounts = HistogramClasses(c.laidOut, 0, 10);
     figure.Classes = c.figureClasses;
     figure.ClassWidth = c.classWidth;
     data->Collect(1, c.y);
@@ -176,7 +173,7 @@ TEST_F(Shown, SetColorRepaintsTheStatusLineThenTheStatisticsThenTheFigure) {
 }
 
 TEST_F(Shown, ClearValuesShowsTheEmptyStatisticsAndRedraws) {
-    data->ClassCounts = testing::HistogramClasses(20, 0, 10);
+    data->ClassCounts = HistogramClasses(20, 0, 10);
     for (int i = 0; i < 5; ++i)
         data->Collect(i, 15);
     ASSERT_EQ(data->ClassCounts[2].Count, 5);
@@ -231,4 +228,4 @@ TEST_F(Shown, DrawingFromAProcessRunsOnTheMainStack) {
 }
 
 } // namespace
-} // namespace orvek
+} // namespace orvek::testing

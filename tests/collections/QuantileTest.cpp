@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace orvek {
+namespace orvek::testing {
 namespace {
 
 // 0, 1, ..., 98 and 100: the classes are then 1 wide from -50, and y falls into class y + 51.
@@ -123,4 +123,4 @@ TEST(QuantileOfEqualValues, IsTheValueWhateverThePercentage) {
 }
 
 } // namespace
-} // namespace orvek
+} // namespace orvek::testing

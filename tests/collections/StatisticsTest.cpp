@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace orvek {
+namespace orvek::testing {
 namespace {
 
 void CollectAll(OrvekCollectionData& c, const std::vector<double>& values) {
@@ -147,4 +147,4 @@ TEST(ClearValues, StartsTheStatisticsAfresh) {
 }
 
 } // namespace
-} // namespace orvek
+} // namespace orvek::testing

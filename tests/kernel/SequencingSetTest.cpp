@@ -146,7 +146,7 @@ TEST_F(SequencingSetTest, ActivationOrderMatchesTheLinearListOnRandomSchedules) 
             reference.ScheduleOnState(e, atTail);
         };
         auto remove = [&](int e) {
-            EventNotice* notice = set.Unschedule(elements[e].get());
+            TEventNotice* notice = set.Unschedule(elements[e].get());
             ASSERT_EQ(notice != nullptr, reference.Remove(e));
             if (notice) set.Release(notice);
         };
@@ -159,14 +159,14 @@ TEST_F(SequencingSetTest, ActivationOrderMatchesTheLinearListOnRandomSchedules) 
 
         for (int step = 0; step < 5000; ++step) {
             // Activation by the set, with the clock advance of an activation.
-            EventNotice* chosen = set.SelectNext(clock);
+            TEventNotice* chosen = set.SelectNext(clock);
             const auto [expected, expectedFromState] = reference.Activate();
             if (set.IsTimeSentinel(chosen)) {
                 ASSERT_EQ(expected, -1) << "seed " << seed << " step " << step;
                 break;
             }
-            const bool fromState = chosen->NoticeKind == EventNotice::OnState;
-            if (chosen->NoticeKind == EventNotice::OnTime && clock != chosen->Time) clock = chosen->Time;
+            const bool fromState = chosen->NoticeKind == TEventNotice::OnState;
+            if (chosen->NoticeKind == TEventNotice::OnTime && clock != chosen->Time) clock = chosen->Time;
             OrvekProcessElement* element = chosen->Element;
             set.Unlink(chosen);
             set.Release(chosen);
@@ -206,7 +206,7 @@ TEST_F(SequencingSetTest, ActivationOrderMatchesTheLinearListOnRandomSchedules) 
 
 TEST_F(SequencingSetTest, EmptySetGivesTheTimeSentinelAtNever) {
     SequencingSet set;
-    EventNotice* chosen = set.SelectNext(0);
+    TEventNotice* chosen = set.SelectNext(0);
     EXPECT_TRUE(set.IsTimeSentinel(chosen));
     EXPECT_EQ(chosen->Time, Never);
 }
@@ -276,7 +276,7 @@ TEST_F(SequencingSetTest, ManyRemovalsKeepTheOrderOfWhatRemains) {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
 
     std::vector<std::pair<double, int>> activated;
-    for (EventNotice* n = set.SelectNext(0); !set.IsTimeSentinel(n); n = set.SelectNext(0)) {
+    for (TEventNotice* n = set.SelectNext(0); !set.IsTimeSentinel(n); n = set.SelectNext(0)) {
         activated.emplace_back(n->Time, std::stoi(n->Element->Name));
         set.Unlink(n);
         set.Release(n);

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-namespace orvek {
+namespace orvek::testing {
 namespace {
 
 struct FixedCase {
@@ -99,4 +99,4 @@ TEST(TextFormat, TrimmedRemovesBlanksAndControlCharacters) {
 }
 
 } // namespace
-} // namespace orvek
+} // namespace orvek::testing

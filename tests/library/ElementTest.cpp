@@ -9,7 +9,7 @@
 #include <fstream>
 #include <unistd.h>
 
-namespace orvek::test {
+namespace orvek::testing {
 namespace {
 
 using ElementTest = LibraryTest;
@@ -224,10 +224,10 @@ TEST_F(ElementDeathTest, ElementsAndQueuesNeedTheRegistries) {
     ElementRegistriesShutDown();
     const std::string message =
         "Error(Create): the element and queue registries are not started (ElementRegistriesStartUp)";
-    EXPECT_EXIT(Item("Early"), testing::ExitedWithCode(255), Exactly(message));
-    EXPECT_EXIT(OrvekQueue("Early"), testing::ExitedWithCode(255), Exactly(message));
+    EXPECT_EXIT(Item("Early"), ::testing::ExitedWithCode(255), Exactly(message));
+    EXPECT_EXIT(OrvekQueue("Early"), ::testing::ExitedWithCode(255), Exactly(message));
     ElementRegistriesStartUp();
 }
 
 } // namespace
-} // namespace orvek::test
+} // namespace orvek::testing

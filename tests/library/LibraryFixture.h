@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace orvek::test {
+namespace orvek::testing {
 
 // An element with the library's default process (like a ship of the lock model).
 class Item : public OrvekElement {
@@ -47,7 +47,7 @@ inline std::string Exactly(const std::string& text) {
     return pattern + "\n$";
 }
 
-class LibraryTest : public testing::Test {
+class LibraryTest : public ::testing::Test {
 protected:
     Kernel kernel;
     Library library;
@@ -95,4 +95,4 @@ protected:
     std::vector<std::unique_ptr<OrvekElement>> elements;
 };
 
-} // namespace orvek::test
+} // namespace orvek::testing

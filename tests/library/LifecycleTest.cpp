@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-namespace orvek::test {
+namespace orvek::testing {
 namespace {
 
 using LifecycleTest = LibraryTest;
@@ -485,12 +485,12 @@ TEST_F(LifecycleDeathTest, MisuseIsFatalWithItsMessage) {
         if (c.status == esCurrent) {
             Actor* subject = Make<Actor>([&](Actor& me) { c.operation.apply(me); }, "Subject");
             subject->Start(0);
-            EXPECT_EXIT(RunSimulation(), testing::ExitedWithCode(255), Exactly(c.message));
+            EXPECT_EXIT(RunSimulation(), ::testing::ExitedWithCode(255), Exactly(c.message));
             subject->Stop();
         } else {
             Item* subject = Make<Item>("Subject");
             Prepare(*subject, c.status);
-            EXPECT_EXIT(c.operation.apply(*subject), testing::ExitedWithCode(255), Exactly(c.message));
+            EXPECT_EXIT(c.operation.apply(*subject), ::testing::ExitedWithCode(255), Exactly(c.message));
         }
         elements.clear();
         ElementRegistriesStartUp(); // the next one is called Subject again
@@ -501,9 +501,9 @@ TEST_F(LifecycleDeathTest, ResumeBeforeNowIsFatalAtTheClock) {
     Item* subject = Make<Item>("Subject");
     Prepare(*subject, esPassive);
     SetClock(5);
-    EXPECT_EXIT(subject->Resume(4.99), testing::ExitedWithCode(255),
+    EXPECT_EXIT(subject->Resume(4.99), ::testing::ExitedWithCode(255),
                 Exactly("        5.00 Error(ResumeProcess): Subject resumes before now"));
 }
 
 } // namespace
-} // namespace orvek::test
+} // namespace orvek::testing

@@ -5,7 +5,7 @@
 
 #include "kernel/TextFormat.h"
 
-namespace orvek::test {
+namespace orvek::testing {
 namespace {
 
 using QueueTest = LibraryTest;
@@ -455,7 +455,7 @@ TEST_F(QueueDeathTest, MisuseIsFatalWithItsMessage) {
     SetClock(7.25);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EXIT(c.misuse(*lock, in, out), testing::ExitedWithCode(255), Exactly(c.message));
+        EXPECT_EXIT(c.misuse(*lock, in, out), ::testing::ExitedWithCode(255), Exactly(c.message));
     }
 }
 
@@ -506,9 +506,9 @@ TEST_F(QueueDeathTest, NilArgumentsAreFatalWithTheirMessage) {
     SetClock(7.25);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EXIT(c.misuse(*lock, *empty, in), testing::ExitedWithCode(255), Exactly(c.message));
+        EXPECT_EXIT(c.misuse(*lock, *empty, in), ::testing::ExitedWithCode(255), Exactly(c.message));
     }
 }
 
 } // namespace
-} // namespace orvek::test
+} // namespace orvek::testing

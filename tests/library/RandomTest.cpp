@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace orvek {
+namespace orvek::testing {
 namespace {
 
 TEST(RandomTest, ThreeDrawsFromTheExampleSeed) {
@@ -79,4 +79,4 @@ TEST(RandomTest, ExponentialOfAVariateOfOneIsZero) {
 }
 
 } // namespace
-} // namespace orvek
+} // namespace orvek::testing
