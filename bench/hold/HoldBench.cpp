@@ -9,6 +9,7 @@
 #include "kernel/Kernel.h"
 #include "kernel/OrvekProcessElement.h"
 #include "kernel/Statements.h"
+#include "library/HeadlessProgram.h"
 #include "library/Random.h"
 
 #include <chrono>
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     std::uint64_t activations = 0;
     if (!bench::ParseArguments(argc, argv, processes, activations)) return 2;
 
-    KernelStartUp();
+    HeadlessProgram program;
     TExponentialDistribution holdTimes(520623, 1.0);
     const long residentBefore = bench::PeakResidentKiB();
 
@@ -69,6 +70,5 @@ int main(int argc, char** argv) {
                   std::chrono::duration<double>(end - start).count(), processorEnd - processorStart,
                   residentBefore, residentAfter});
     elements.clear(); // unwinds the suspended processes
-    KernelShutDown();
     return 0;
 }

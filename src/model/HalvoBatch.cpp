@@ -3,8 +3,7 @@
 #include "kernel/Dispatcher.h"
 #include "kernel/Kernel.h"
 #include "kernel/Trace.h"
-#include "library/ElementRegistries.h"
-#include "library/EventCallback.h"
+#include "library/HeadlessProgram.h"
 #include "model/BatchOptions.h"
 #include "model/BatchSummary.h"
 #include "model/HalvoUnit.h"
@@ -43,19 +42,19 @@ int Run(const halvo::BatchOptions& options) {
         return 1;
     }
 
-    KernelStartUp();
-    SetModelName("halvo");
-    InstallEventCallback(nullptr);
-    if (trace.file) {
-        Trace().TraceOn = true;
-        SetTracePane([&trace](const std::string& line) {
-            if (std::fputs(line.c_str(), trace.file) < 0 || std::fputc('\n', trace.file) == EOF)
-                trace.failed = true;
-        });
-    }
-    ElementRegistriesStartUp();
-    halvo::HalvoStartUp();
-
+    HeadlessProgram program({[&trace] {
+                                 SetModelName("halvo");
+                                 if (trace.file) {
+                                     Trace().TraceOn = true;
+                                     SetTracePane([&trace](const std::string& line) {
+                                         if (std::fputs(line.c_str(), trace.file) < 0 ||
+                                             std::fputc('\n', trace.file) == EOF)
+                                             trace.failed = true;
+                                     });
+                                 }
+                                 halvo::HalvoStartUp();
+                             },
+                             halvo::HalvoShutDown});
     SetStopTime(options.until);
     RunSimulation();
 
@@ -90,10 +89,6 @@ int Run(const halvo::BatchOptions& options) {
         exitCode = 1;
     }
     if (trace.owned) std::fclose(trace.file);
-
-    halvo::HalvoShutDown();
-    ElementRegistriesShutDown();
-    KernelShutDown();
     return exitCode;
 }
 

@@ -6,12 +6,12 @@
 #include "kernel/Kernel.h"
 #include "kernel/Statements.h"
 #include "kernel/Trace.h"
-#include "library/ElementRegistries.h"
-#include "library/EventCallback.h"
+#include "library/HeadlessProgram.h"
 #include "model/HalvoUnit.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,24 +21,19 @@ class ModelTest : public ::testing::Test {
 protected:
     std::vector<std::string> trace;
     bool traceFromStart = false; // trace the building of the model too
+    std::optional<orvek::HeadlessProgram> program;
 
+    // Builds the program with the model (after the test has chosen traceFromStart).
     void SetUp() override {
-        orvek::KernelStartUp();
-        orvek::InstallEventCallback(nullptr);
-        orvek::Trace() = orvek::TraceSettings();
-        orvek::Trace().TraceOn = traceFromStart;
-        orvek::SetWallTimeText([] { return std::string("WALL"); });
-        orvek::SetTracePane([this](const std::string& line) { trace.push_back(line); });
-        orvek::ElementRegistriesStartUp();
-        HalvoStartUp();
-    }
-    void TearDown() override {
-        HalvoShutDown();
-        orvek::ElementRegistriesShutDown();
-        orvek::KernelShutDown();
-        orvek::SetTracePane(nullptr);
-        orvek::SetWallTimeText(nullptr);
-        orvek::Trace() = orvek::TraceSettings();
+        program.emplace(orvek::HeadlessModel{[this] {
+                                                 orvek::Trace().TraceOn = traceFromStart;
+                                                 orvek::SetWallTimeText([] { return std::string("WALL"); });
+                                                 orvek::SetTracePane([this](const std::string& line) {
+                                                     trace.push_back(line);
+                                                 });
+                                                 HalvoStartUp();
+                                             },
+                                             HalvoShutDown});
     }
     void RunUntil(double time) {
         orvek::SetStopTime(time);
