@@ -6,17 +6,86 @@
 #include "kernel/OrvekProcessElement.h"
 
 #include <cstdlib>
+#include <vector>
 
 namespace orvek {
+namespace {
 
-void ModelError(const std::string& text) {
+struct CatalogueEntry {
+    ModelErrorId id;
+    bool clock; // the text begins with the clock
+    const char* text;
+};
+
+// The texts of the model errors, in the order of ModelErrorId.
+constexpr CatalogueEntry catalogue[] = {
+    {ModelErrorId::NoCurrentElement, false, "Error(%1): no current Element"},
+    {ModelErrorId::TimeNotANumber, true, "Error(%1): the time given for %2 is not a number"},
+    {ModelErrorId::DestroyedWhileRunning, true,
+     "Error: %1 destroyed while its process runs; end it with FinishAndDestroy"},
+    {ModelErrorId::StackSizeUnusable, true,
+     "Error: %1 asks for a stack of %2 bytes; StackSize() must be between 1 and %3"},
+    {ModelErrorId::NoMemoryForStack, true, "Error: no memory for a stack of %1 bytes for the process of %2"},
+    {ModelErrorId::StackOverflow, true,
+     "Error: the process of %1 ran past the end of its stack of %2 KiB; give its class a larger StackSize()"},
+    {ModelErrorId::UnguardedStackOverflow, true,
+     "Error: the process of %1 ran past the end of its stack of %2 KiB; give its class a larger "
+     "StackSize(). (Too many processes for a guard page below every stack: below this one only writes "
+     "into the 4 KiB zone are caught, at the next suspension.)"},
+    {ModelErrorId::IgnoredDiscard, true,
+     "Error: the process of %1 went on after it was discarded: a catch (...) in it must rethrow, so "
+     "that the process can be unwound"},
+    {ModelErrorId::ProcessException, true, "Error: the process of %1 ended with an exception: %2"},
+    {ModelErrorId::StartScheduled, true, "Error(StartProcess): %1 already scheduled"},
+    {ModelErrorId::StartPassive, true, "Error(StartProcess): %1 passive or waiting"},
+    {ModelErrorId::ResumeNotPassive, true, "Error(ResumeProcess): %1 not passive"},
+    {ModelErrorId::ResumeBeforeNow, true, "Error(ResumeProcess): %1 resumes before now"},
+    {ModelErrorId::StopData, false, "Error(Stop): State of %1 is DATA"},
+    {ModelErrorId::CancelNotScheduled, false, "Error(Cancel): %1 is not scheduled or interrupted"},
+    {ModelErrorId::InterruptNotScheduled, false,
+     "Error(Interrupt): %1 is not scheduled or already interrupted"},
+    {ModelErrorId::NotInQueueForTime, false, "Error(GetQueueTime): %1 is not in queue %2"},
+    {ModelErrorId::RegistriesNotStarted, false,
+     "Error(%1): the element and queue registries are not started (ElementRegistriesStartUp)"},
+    {ModelErrorId::NilArgument, true, "Error(%1): %2 is nil (queue %3)"},
+    {ModelErrorId::BeforeCompNotInQueue, true, "Error(AddBefore): BeforeComp %1 not in %2"},
+    {ModelErrorId::AfterCompNotInQueue, true, "Error(AddAfter): AfterComp %1 not in %2"},
+    {ModelErrorId::CannotBeRemoved, true, "Error(Remove): %1 cannot be removed  from %2"},
+    {ModelErrorId::SuccessorNotInQueue, true, "Error(Successor): %1 is not in %2"},
+    {ModelErrorId::PredecessorNotInQueue, true, "Error(Predecessor): %1 is not in %2"},
+};
+
+constexpr bool InOrderOfTheIds() {
+    for (std::size_t i = 0; i < std::size(catalogue); ++i)
+        if (static_cast<std::size_t>(catalogue[i].id) != i) return false;
+    return true;
+}
+static_assert(InOrderOfTheIds());
+
+} // namespace
+
+std::string ModelErrorText(ModelErrorId id, std::initializer_list<std::string> arguments) {
+    const CatalogueEntry& entry = catalogue[static_cast<std::size_t>(id)];
+    const std::vector<std::string> values(arguments);
+    std::string text = entry.clock ? ClockText12(Now()) + " " : "";
+    for (const char* c = entry.text; *c; ++c) {
+        if (*c == '%' && c[1] >= '1' && c[1] <= '9' && static_cast<std::size_t>(c[1] - '1') < values.size()) {
+            text += values[static_cast<std::size_t>(*++c - '1')];
+        } else {
+            text += *c;
+        }
+    }
+    return text;
+}
+
+void ModelError(ModelErrorId id, std::initializer_list<std::string> arguments) {
+    const std::string text = ModelErrorText(id, arguments);
     CallOnMainStack([&] { CurrentHost().Fatal(text); });
     std::abort(); // Fatal does not return
 }
 
 void TimeIsNotANumber(const char* operation, const OrvekProcessElement& element) {
-    ModelError(ClockText12(Now()) + " Error(" + operation + "): the time given for " + element.Name +
-               " is not a number");
+    ModelError(ModelErrorId::TimeNotANumber, {operation, element.Name});
 }
 
 } // namespace orvek

@@ -29,8 +29,7 @@ void OrvekProcessElement::operator delete(OrvekProcessElement* element, std::des
 void OrvekProcessElement::DiscardSuspendedProcess() {
     if (kernel != nullptr && kernel->status.CurrentElement == this && kernel->status.RunState != rsEnded) {
         // Its process is still on the way: freeing the element would pull the ground from under it.
-        ModelError(ClockText12(Now()) + " Error: " + Name +
-                   " destroyed while its process runs; end it with FinishAndDestroy");
+        ModelError(ModelErrorId::DestroyedWhileRunning, {Name});
     }
     if (notice_ && kernel != nullptr) kernel->set.Release(kernel->set.Unschedule(this));
     KeptStack.Discard();

@@ -18,9 +18,8 @@ namespace orvek {
 boost::context::fiber ProcessSwitch::NewProcess(OrvekProcessElement* element) {
     const std::size_t size = element->StackSize();
     if (size == 0 || size > StackPool::MaxUsableSize) {
-        ModelError(ClockText12(Now()) + " Error: " + element->Name + " asks for a stack of " +
-                   std::to_string(size) + " bytes; StackSize() must be between 1 and " +
-                   std::to_string(StackPool::MaxUsableSize));
+        ModelError(ModelErrorId::StackSizeUnusable,
+                   {element->Name, std::to_string(size), std::to_string(StackPool::MaxUsableSize)});
     }
     PooledStack stack(StackPool::ForSize(size), element->stack_);
     try {
@@ -42,8 +41,7 @@ boost::context::fiber ProcessSwitch::NewProcess(OrvekProcessElement* element) {
             return std::move(kernel->dispatcherContext);
         });
     } catch (const std::bad_alloc&) {
-        ModelError(ClockText12(Now()) + " Error: no memory for a stack of " + std::to_string(size) +
-                   " bytes for the process of " + element->Name);
+        ModelError(ModelErrorId::NoMemoryForStack, {std::to_string(size), element->Name});
     }
 }
 
@@ -78,20 +76,13 @@ void ProcessSwitch::Run(boost::context::fiber& process, OrvekProcessElement* ele
 
 void ProcessSwitch::ReportFailure(const OrvekProcessElement& element) {
     Kernel& k = *kernel;
-    std::string text = ClockText12(Now()) + " Error: the process of " + element.Name;
     switch (k.handover.Why) {
     case Suspension::StackOverflow:
-        text += " ran past the end of its stack of " + std::to_string(element.StackSize() / 1024) +
-                " KiB; give its class a larger StackSize()";
-        if (!element.stack_.Guarded) {
-            text += ". (Too many processes for a guard page below every stack: below this one only "
-                    "writes into the 4 KiB zone are caught, at the next suspension.)";
-        }
-        break;
+        ModelError(element.stack_.Guarded ? ModelErrorId::StackOverflow
+                                          : ModelErrorId::UnguardedStackOverflow,
+                   {element.Name, std::to_string(element.StackSize() / 1024)});
     case Suspension::IgnoredDiscard:
-        text += " went on after it was discarded: a catch (...) in it must rethrow, so that the process "
-                "can be unwound";
-        break;
+        ModelError(ModelErrorId::IgnoredDiscard, {element.Name});
     default: {
         std::string what = "unknown exception";
         try {
@@ -100,10 +91,9 @@ void ProcessSwitch::ReportFailure(const OrvekProcessElement& element) {
             what = e.what();
         } catch (...) {
         }
-        text += " ended with an exception: " + what;
+        ModelError(ModelErrorId::ProcessException, {element.Name, what});
     }
     }
-    ModelError(text);
 }
 
 void DiscardProcess(boost::context::fiber process, OrvekProcessElement* owner) {

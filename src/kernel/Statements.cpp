@@ -13,10 +13,11 @@ namespace orvek {
 namespace {
 
 // The current element, when the caller runs on its process stack.
-OrvekProcessElement* CurrentProcessOrFatal(const char* error) {
+OrvekProcessElement* CurrentProcessOrFatal(const char* statement) {
     if (kernel != nullptr && kernel->discarding != nullptr) [[unlikely]]
         ProcessSwitch::RefuseIfDiscarded();
-    if (!OnProcessStack() || kernel->status.CurrentElement == nullptr) CurrentHost().Fatal(error);
+    if (!OnProcessStack() || kernel->status.CurrentElement == nullptr)
+        ModelError(ModelErrorId::NoCurrentElement, {statement});
     return kernel->status.CurrentElement;
 }
 
@@ -32,27 +33,27 @@ void TraceStatement(OrvekProcessElement* element, const char* text, double time 
 } // namespace
 
 void Hold(double duration) {
-    OrvekProcessElement* element = CurrentProcessOrFatal("Error(Hold): no current Element");
+    OrvekProcessElement* element = CurrentProcessOrFatal("Hold");
     RequireTimeIsANumber(duration, "Hold", *element);
     TraceStatement(element, "holds until", Now() + duration);
     SuspendCurrent(Suspension::Hold, duration);
 }
 
 void StandBy() {
-    OrvekProcessElement* element = CurrentProcessOrFatal("Error(StandBy): no current Element");
+    OrvekProcessElement* element = CurrentProcessOrFatal("StandBy");
     TraceStatement(element, "goes into StandBy");
     SuspendCurrent(Suspension::StandBy);
 }
 
 void Finish() {
-    OrvekProcessElement* element = CurrentProcessOrFatal("Error(finish): no current Element");
+    OrvekProcessElement* element = CurrentProcessOrFatal("finish");
     TraceStatement(element, " finished");
     SuspendCurrent(Suspension::Finish);
     Unreachable();
 }
 
 void FinishAndDestroy() {
-    OrvekProcessElement* element = CurrentProcessOrFatal("Error(FinishAndDestroy): no current Element");
+    OrvekProcessElement* element = CurrentProcessOrFatal("FinishAndDestroy");
     TraceStatement(element, " finished and destroyed");
     SuspendCurrent(Suspension::FinishAndDestroy);
     Unreachable();

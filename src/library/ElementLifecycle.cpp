@@ -22,20 +22,16 @@ double BeforeNow() {
 
 void OrvekElement::Start(double time) {
     RequireTimeIsANumber(time, "StartProcess", *this);
-    if (Status > esPassive)
-        ModelError(ClockText12(Now()) + " Error(StartProcess): " + Name + " already scheduled");
-    if (Status == esClaiming || Status == esPassive)
-        ModelError(ClockText12(Now()) + " Error(StartProcess): " + Name + " passive or waiting");
+    if (Status > esPassive) ModelError(ModelErrorId::StartScheduled, {Name});
+    if (Status == esClaiming || Status == esPassive) ModelError(ModelErrorId::StartPassive, {Name});
     TraceEvent("starts at", time);
     ScheduleProcess(time); // after Cancel, the kept process goes on where it stopped
 }
 
 void OrvekElement::Resume(double time) {
     RequireTimeIsANumber(time, "ResumeProcess", *this);
-    if (Status == esData || Status > esInterrupted)
-        ModelError(ClockText12(Now()) + " Error(ResumeProcess): " + Name + " not passive");
-    if (time < Now())
-        ModelError(ClockText12(Now()) + " Error(ResumeProcess): " + Name + " resumes before now");
+    if (Status == esData || Status > esInterrupted) ModelError(ModelErrorId::ResumeNotPassive, {Name});
+    if (time < Now()) ModelError(ModelErrorId::ResumeBeforeNow, {Name});
     if (Status == esInterrupted) {
         if (remainingTime_ == WasOnState) {
             // It waited for a condition: back to the state list when resumed now, otherwise it
@@ -60,7 +56,7 @@ void OrvekElement::Stop() {
         TraceEvent(" finished");
         RemoveProcess(true);
     } else if (Status == esData) {
-        ModelError("Error(Stop): State of " + Name + " is DATA");
+        ModelError(ModelErrorId::StopData, {Name});
     } else {
         // Passive, interrupted or claiming: its kept process is discarded, so that a later
         // Start begins the process afresh and no Resume can continue it.
@@ -74,22 +70,21 @@ void OrvekElement::StopAndLeave() {
         TraceEvent(" finished");
         RemoveProcess(true);
     } else if (Status == esData) {
-        ModelError("Error(Stop): State of " + Name + " is DATA");
+        ModelError(ModelErrorId::StopData, {Name});
     }
     delete this;
 }
 
 void OrvekElement::Cancel() {
     if (Status == esData || Status == esClaiming || Status == esCurrent)
-        ModelError("Error(Cancel): " + Name + " is not scheduled or " + "interrupted");
+        ModelError(ModelErrorId::CancelNotScheduled, {Name});
     if (Scheduled()) CancelProcess(); // the notice's saved process becomes the kept one
     Status = esData;
     remainingTime_ = NothingPending;
 }
 
 void OrvekElement::Interrupt() {
-    if (Status <= esInterrupted)
-        ModelError("Error(Interrupt): " + Name + " is not scheduled " + "or already interrupted");
+    if (Status <= esInterrupted) ModelError(ModelErrorId::InterruptNotScheduled, {Name});
     if (!Scheduled()) return; // the current element interrupting itself: nothing happens
     remainingTime_ = Status == esScheduledOnTime ? EventTime - Now() : WasOnState;
     InterruptProcess();

@@ -44,8 +44,7 @@ TQueueLink* QueueRegistry::Ring() {
 
 void QueueRegistry::RequireStarted(const std::string& what) {
     if (Ring()) return;
-    ModelError("Error(" + what + "): the element and queue registries are not started " +
-               "(ElementRegistriesStartUp)");
+    ModelError(ModelErrorId::RegistriesNotStarted, {what});
 }
 
 void QueueRegistry::ShowElementCount() {

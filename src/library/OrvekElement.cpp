@@ -66,7 +66,7 @@ double OrvekElement::QueueTime(const OrvekQueue& queue) const {
              node = node->nextMembership_)
             if (node->queue_ == &queue) return node->entryTime_;
     }
-    ModelError("Error(GetQueueTime): " + Name + " is not in queue " + queue.Name());
+    ModelError(ModelErrorId::NotInQueueForTime, {Name, queue.Name()});
 }
 
 std::string StatusToString(TElementStatus status) {

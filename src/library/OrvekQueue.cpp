@@ -39,7 +39,7 @@ void OrvekQueue::TraceQueue(const std::string& name, const std::string& text) co
 }
 
 void OrvekQueue::NilArgument(const char* operation, const char* what) const {
-    ModelError(ClockText12(Now()) + " Error(" + operation + "): " + what + " is nil (queue " + name_ + ")");
+    ModelError(ModelErrorId::NilArgument, {operation, what, name_});
 }
 
 TNode* OrvekQueue::FindMembership(const OrvekElement* e) const {
@@ -103,9 +103,7 @@ void OrvekQueue::AddBefore(OrvekElement* e, OrvekElement* beforeComp) {
     if (!e) NilArgument("AddBefore", "the element");
     if (!beforeComp) NilArgument("AddBefore", "BeforeComp");
     TNode* comp = FindMembership(beforeComp);
-    if (!comp)
-        ModelError(ClockText12(Now()) + " Error(AddBefore): BeforeComp " + beforeComp->Name + " not in " +
-                   name_);
+    if (!comp) ModelError(ModelErrorId::BeforeCompNotInQueue, {beforeComp->Name, name_});
     Insert(
         e, [comp] { return comp; }, " put before " + beforeComp->Name + " in ");
 }
@@ -114,9 +112,7 @@ void OrvekQueue::AddAfter(OrvekElement* e, OrvekElement* afterComp) {
     if (!e) NilArgument("AddAfter", "the element");
     if (!afterComp) NilArgument("AddAfter", "AfterComp");
     TNode* comp = FindMembership(afterComp);
-    if (!comp)
-        ModelError(ClockText12(Now()) + " Error(AddAfter): AfterComp " + afterComp->Name + " not in " +
-                   name_);
+    if (!comp) ModelError(ModelErrorId::AfterCompNotInQueue, {afterComp->Name, name_});
     Insert(
         e, [comp] { return comp->next_; }, " put after " + afterComp->Name + " in ");
 }
@@ -124,9 +120,7 @@ void OrvekQueue::AddAfter(OrvekElement* e, OrvekElement* afterComp) {
 void OrvekQueue::Remove(OrvekElement* e) {
     if (!e) NilArgument("Remove", "the element");
     TNode* node = FindMembership(e);
-    if (!node)
-        ModelError(ClockText12(Now()) + " Error(Remove): " + e->Name + " cannot be removed " + " from " +
-                   name_);
+    if (!node) ModelError(ModelErrorId::CannotBeRemoved, {e->Name, name_});
     if (this == QueueRegistry::Claimers()) e->claiming_ = false;
     UpdateAverageLength();
     const double now = Now();
@@ -153,14 +147,14 @@ OrvekElement* OrvekQueue::LastElement() const {
 OrvekElement* OrvekQueue::Successor(OrvekElement* e) const {
     if (!e) NilArgument("Successor", "the element");
     const TNode* node = FindMembership(e);
-    if (!node) ModelError(ClockText12(Now()) + " Error(Successor): " + e->Name + " is not in " + name_);
+    if (!node) ModelError(ModelErrorId::SuccessorNotInQueue, {e->Name, name_});
     return node->next_->element_;
 }
 
 OrvekElement* OrvekQueue::Predecessor(OrvekElement* e) const {
     if (!e) NilArgument("Predecessor", "the element");
     const TNode* node = FindMembership(e);
-    if (!node) ModelError(ClockText12(Now()) + " Error(Predecessor): " + e->Name + " is not in " + name_);
+    if (!node) ModelError(ModelErrorId::PredecessorNotInQueue, {e->Name, name_});
     return node->prev_->element_;
 }
 
