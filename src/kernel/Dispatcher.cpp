@@ -3,6 +3,7 @@
 #include "kernel/CurrentKernel.h"
 #include "kernel/Host.h"
 #include "kernel/ProcessSwitch.h"
+#include "kernel/Temporarily.h"
 
 #include <string>
 #include <utility>
@@ -152,9 +153,10 @@ void Dispatcher::ResumeCurrent(TEventNotice* notice) {
     element->EventTime = Never;
     ++k.activations;
 
-    k.status.Activating = true;
-    k.CallEventCallback();
-    k.status.Activating = false;
+    {
+        Temporarily activating(k.status.Activating, true);
+        k.CallEventCallback();
+    }
 
     k.set.Unlink(notice);
     boost::context::fiber process = notice->Stack.Take();

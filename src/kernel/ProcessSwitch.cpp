@@ -4,6 +4,7 @@
 #include "kernel/ModelError.h"
 #include "kernel/OrvekProcessElement.h"
 #include "kernel/StackPool.h"
+#include "kernel/Temporarily.h"
 
 #include <signal.h>
 
@@ -47,15 +48,14 @@ boost::context::fiber ProcessSwitch::NewProcess(OrvekProcessElement* element) {
 
 void ProcessSwitch::Run(boost::context::fiber& process, OrvekProcessElement* element) {
     Kernel& k = *kernel;
-    const bool callerOnProcessStack = k.onProcessStack;
     for (;;) {
         // A process that discards another keeps its own way back to the dispatcher aside.
         boost::context::fiber callerWayBack = std::move(k.dispatcherContext);
-        const StackBounds* callerStack = std::exchange(k.runningStack, &element->stack_);
-        k.onProcessStack = true;
-        process = std::move(process).resume();
-        k.onProcessStack = callerOnProcessStack;
-        k.runningStack = callerStack;
+        {
+            Temporarily running(k.runningStack, &element->stack_);
+            Temporarily onProcessStack(k.onProcessStack, true);
+            process = std::move(process).resume();
+        }
         k.dispatcherContext = std::move(callerWayBack);
 
         // An overflow the fault handler caught, or one that left its mark in the red zone.
@@ -105,10 +105,11 @@ void DiscardProcess(boost::context::fiber process, OrvekProcessElement* owner) {
         kernel = scratch.get();
     }
     Kernel& k = *kernel;
-    OrvekProcessElement* outer = std::exchange(k.discarding, owner);
-    k.unwindRequested = true; // the statement it stands in throws ProcessDiscarded
-    ProcessSwitch::Run(process, owner);
-    k.discarding = outer;
+    {
+        Temporarily discarding(k.discarding, owner);
+        k.unwindRequested = true; // the statement it stands in throws ProcessDiscarded
+        ProcessSwitch::Run(process, owner);
+    }
     if (k.handover.Why != Suspension::Unwound) ProcessSwitch::ReportFailure(*owner);
     if (scratch) kernel = nullptr;
 }

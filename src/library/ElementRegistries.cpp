@@ -2,6 +2,7 @@
 
 #include "kernel/Dispatcher.h"
 #include "kernel/ModelError.h"
+#include "kernel/Temporarily.h"
 #include "kernel/Trace.h"
 #include "library/ElementClasses.h"
 #include "library/Library.h"
@@ -17,18 +18,6 @@ namespace {
 void Show(const std::function<void(const std::string&)>& sink, const std::string& text) {
     if (sink) CallOnMainStack([&] { sink(text); });
 }
-
-// Sets TraceEnabled for the lifetime of the object, then restores it.
-class TraceEnabledAs {
-public:
-    explicit TraceEnabledAs(bool value) : saved_(Trace().TraceEnabled) { Trace().TraceEnabled = value; }
-    ~TraceEnabledAs() { Trace().TraceEnabled = saved_; }
-    TraceEnabledAs(const TraceEnabledAs&) = delete;
-    TraceEnabledAs& operator=(const TraceEnabledAs&) = delete;
-
-private:
-    bool saved_;
-};
 
 } // namespace
 
@@ -84,10 +73,12 @@ void ElementRegistriesStartUp() {
     state.queueCount = 0;
     Show(state.queueCountSink, "Queues: 0");
 
-    Trace().TraceEnabled = false;
-    state.allElements = QueueRegistry::MakeLibraryQueue("Elements");
-    state.claimers = QueueRegistry::MakeLibraryQueue("Claimers");
-    Trace().TraceEnabled = true;
+    {
+        Temporarily quiet(Trace().TraceEnabled, false);
+        state.allElements = QueueRegistry::MakeLibraryQueue("Elements");
+        state.claimers = QueueRegistry::MakeLibraryQueue("Claimers");
+    }
+    Trace().TraceEnabled = true; // the library's start-up leaves tracing enabled
 }
 
 void ElementRegistriesShutDown() {
@@ -96,7 +87,7 @@ void ElementRegistriesShutDown() {
     while (state.ring->Next() != state.ring.get())
         QueueRegistry::Detach(state.ring->Next()->Queue());
     {
-        TraceEnabledAs quiet(false);
+        Temporarily quiet(Trace().TraceEnabled, false);
         // Neither queue may be seen as a registry while it goes.
         std::unique_ptr<OrvekQueue> claimers = std::move(state.claimers);
         std::unique_ptr<OrvekQueue> allElements = std::move(state.allElements);

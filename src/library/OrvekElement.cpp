@@ -2,6 +2,7 @@
 
 #include "kernel/Kernel.h"
 #include "kernel/ModelError.h"
+#include "kernel/Temporarily.h"
 #include "kernel/Trace.h"
 #include "library/RegistryState.h"
 
@@ -12,10 +13,8 @@ OrvekElement::OrvekElement(const std::string& name, ProcessBody body)
     QueueRegistry::RequireStarted("Create");
     {
         // The entry into the registry of all elements is not traced.
-        const bool traceEnabled = Trace().TraceEnabled;
-        Trace().TraceEnabled = false;
+        Temporarily quiet(Trace().TraceEnabled, false);
         QueueRegistry::AllElements()->AddToTail(this);
-        Trace().TraceEnabled = traceEnabled;
     }
     QueueRegistry::ShowElementCount();
     TraceEvent("created");
