@@ -9,7 +9,6 @@
 #include "kernel/Kernel.h"
 #include "kernel/OrvekProcessElement.h"
 #include "kernel/Statements.h"
-#include "library/HeadlessProgram.h"
 #include "library/Random.h"
 
 #include <chrono>
@@ -42,7 +41,7 @@ int main(int argc, char** argv) {
     std::uint64_t activations = 0;
     if (!bench::ParseArguments(argc, argv, processes, activations)) return 2;
 
-    HeadlessProgram program;
+    Kernel kernel; // the kernel alone: no per-event callback, as in the peer
     TExponentialDistribution holdTimes(520623, 1.0);
     const long residentBefore = bench::PeakResidentKiB();
 

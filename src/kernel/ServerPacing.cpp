@@ -7,8 +7,8 @@
 
 namespace orvek {
 
-bool ServerPacing::Coupled() const {
-    return !kernel->status.ServerAddress.empty() && Link != nullptr && !Link->Closed();
+bool ServerPacing::CoupledToLink() const {
+    return !kernel->status.ServerAddress.empty() && !Link->Closed();
 }
 
 void ServerPacing::ConnectIfNeeded() {
@@ -34,19 +34,14 @@ bool ServerPacing::MayEnd() {
     return false;
 }
 
-void ServerPacing::AnnounceNewEvent() {
+void ServerPacing::TellNextEvent() {
     const Kernel& k = *kernel;
     if (k.status.ServerAddress.empty() || k.status.CurrentElement != nullptr) return;
     const TRunState state = k.status.RunState;
     if (state != rsInterrupted && state != rsRunning && state != rsStepping) return;
-    if (!Link) return;
     const double next = kernel->set.FirstTimeNotice()->Time;
     Link->SendNewEvent(next >= k.stopTime ? k.stopTime : next);
     nextEventAnnounced_ = true;
-}
-
-bool ServerPacing::TakeAnnouncement() {
-    return std::exchange(nextEventAnnounced_, false);
 }
 
 bool ServerPacing::WaitForServer() {

@@ -5,6 +5,7 @@
 // question is answered yes at once. Kernel-internal; part of the Kernel object.
 
 #include <cstdint>
+#include <utility>
 
 namespace orvek {
 
@@ -15,7 +16,7 @@ class ServerPacing {
 public:
     ServerLink* Link = nullptr; // not owned
 
-    bool Coupled() const;
+    bool Coupled() const { return Link != nullptr && CoupledToLink(); }
     // At the start of a run: connects when coupled and not connected yet.
     void ConnectIfNeeded();
 
@@ -29,14 +30,18 @@ public:
     bool MayEnd();
 
     // The set changed from outside a process: tell the server of the next event.
-    void AnnounceNewEvent();
+    void AnnounceNewEvent() {
+        if (Link != nullptr) TellNextEvent();
+    }
     // The server told of a new event while the dispatcher waited: take the first time
     // notice instead of the one chosen before (true once per announcement).
-    bool TakeAnnouncement();
+    bool TakeAnnouncement() { return std::exchange(nextEventAnnounced_, false); }
     void ForgetAnnouncement() { nextEventAnnounced_ = false; }
     void Continue() { continueFlag_ = true; } // the server's permission has come
 
 private:
+    bool CoupledToLink() const;
+    void TellNextEvent();
     bool WaitForServer();
 
     bool continueFlag_ = false;
