@@ -5,7 +5,7 @@
 #include "desktop/OrvekForm.h"
 #include "kernel/Kernel.h"
 #include "kernel/TextFormat.h"
-#include "views/ViewCommands.h"
+#include "views/Views.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -73,14 +74,15 @@ int RunDesktopProgram(int argc, char** argv, const DesktopModel& model) {
     DesktopHost host([&form] { return form && form->Closed(); });
     SetHost(&host);
     form = &LibraryStartUp();
-    form->SetViewCommands(ShowElements, ShowQueues);
+    auto views = std::make_unique<TViews>([form] { form->GoInterruptSimulation(); });
+    form->SetViewCommands([&views] { views->ShowElements(); }, [&views] { views->ShowQueues(); });
     if (model.StartUp) model.StartUp();
     form->show();
 
     const int exitCode = QApplication::exec();
 
     if (model.ShutDown) model.ShutDown();
-    ViewsShutDown();
+    views.reset();
     LibraryShutDown();
     SetHost(nullptr);
     KernelShutDown();

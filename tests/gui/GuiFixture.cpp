@@ -1,7 +1,5 @@
 #include "GuiFixture.h"
 
-#include "views/ViewCommands.h"
-
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -76,7 +74,8 @@ int RunDriver::ExecWithStart(TOrvekForm& form, int limitMilliseconds) {
 void GuiTest::SetUp() {
     KernelStartUp();
     form = &LibraryStartUp();
-    form->SetViewCommands(ShowElements, ShowQueues);
+    views = std::make_unique<TViews>([this] { form->GoInterruptSimulation(); });
+    form->SetViewCommands([this] { views->ShowElements(); }, [this] { views->ShowQueues(); });
     host = std::make_unique<DesktopHost>([this] { return form->Closed(); });
     SetHost(host.get());
     SetWallTimeText([] { return std::string("WALL"); });
@@ -84,7 +83,7 @@ void GuiTest::SetUp() {
 
 void GuiTest::TearDown() {
     elements.clear();
-    ViewsShutDown();
+    views.reset();
     LibraryShutDown();
     SetHost(nullptr);
     SetWallTimeText(nullptr);

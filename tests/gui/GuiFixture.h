@@ -10,6 +10,7 @@
 #include "kernel/OrvekProcessElement.h"
 #include "kernel/Statements.h"
 #include "kernel/Trace.h"
+#include "views/Views.h"
 
 #include "../support/ScriptedElement.h"
 
@@ -65,6 +66,7 @@ class GuiTest : public ::testing::Test {
 public:
     TOrvekForm* form = nullptr;
     std::unique_ptr<DesktopHost> host;
+    std::unique_ptr<TViews> views;
     std::vector<std::unique_ptr<OrvekProcessElement>> elements;
 
     void SetUp() override;

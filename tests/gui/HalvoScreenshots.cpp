@@ -8,7 +8,7 @@
 #include "kernel/Dispatcher.h"
 #include "kernel/Kernel.h"
 #include "model/HalvoUnit.h"
-#include "views/ViewCommands.h"
+#include "views/Views.h"
 
 #include "views/ElementForm.h"
 #include "views/QueueForm.h"
@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
     DesktopHost host([&form] { return form && form->Closed(); });
     SetHost(&host);
     form = &LibraryStartUp();
-    form->SetViewCommands(ShowElements, ShowQueues);
+    auto views = std::make_unique<TViews>([&form] { form->GoInterruptSimulation(); });
+    form->SetViewCommands([&views] { views->ShowElements(); }, [&views] { views->ShowQueues(); });
     SetModelCaption("halvo");
     halvo::HalvoStartUp();
     form->show();
@@ -75,10 +77,10 @@ int main(int argc, char** argv) {
              ok &= Save(*form, folder, "halvo-interrupted.png");
              form->CheckStatusBarMouseUp(Qt::LeftButton, 150);
              QApplication::processEvents();
-             ok &= Save(*ElementForm(), folder, "halvo-elements.png");
+             ok &= Save(*views->ElementForm(), folder, "halvo-elements.png");
              form->CheckStatusBarMouseUp(Qt::LeftButton, 250);
              QApplication::processEvents();
-             ok &= Save(*QueueForm(), folder, "halvo-queues.png");
+             ok &= Save(*views->QueueForm(), folder, "halvo-queues.png");
              form->findChild<QAction*>(QStringLiteral("QuitItem"))->trigger();
              form->findChild<QAction*>(QStringLiteral("ResumeItem"))->trigger();
          }},
@@ -98,7 +100,7 @@ int main(int argc, char** argv) {
     }
 
     halvo::HalvoShutDown();
-    ViewsShutDown();
+    views.reset();
     LibraryShutDown();
     SetHost(nullptr);
     KernelShutDown();

@@ -6,7 +6,6 @@
 #include "desktop/OrvekAnimationForm.h"
 #include "library/EventCallback.h"
 #include "views/ElementForm.h"
-#include "views/ViewCommands.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -248,8 +247,8 @@ TEST_P(ClosingTest, EndsTheRunAtTheClockAndThenTheProgram) {
     EXPECT_FALSE(form->RunInProgress());
     EXPECT_EQ(GetRunState(), rsEnded);
     EXPECT_EQ(Now(), closedAt);
-    if (ElementForm()) {
-        EXPECT_FALSE(ElementForm()->isVisible()); // the other windows close with it
+    if (views->ElementForm()) {
+        EXPECT_FALSE(views->ElementForm()->isVisible()); // the other windows close with it
     }
 }
 
@@ -287,8 +286,8 @@ const CloseCase closeCases[] = {
               [] { return ActivationCount() >= 3; })
              .Rounds(10)
              .Then("close while interrupted, with the element view open", [&t, &at] {
-                 ShowElements();
-                 EXPECT_TRUE(ElementForm()->isVisible());
+                 t.views->ShowElements();
+                 EXPECT_TRUE(t.views->ElementForm()->isVisible());
                  at = Now();
                  EXPECT_TRUE(t.form->close()); // accepted; the run resumes to its end
                  EXPECT_FALSE(t.form->isVisible());
