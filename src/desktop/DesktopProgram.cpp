@@ -1,11 +1,7 @@
 #include "desktop/DesktopProgram.h"
 
-#include "desktop/DesktopHost.h"
-#include "desktop/DesktopLibrary.h"
 #include "desktop/OrvekForm.h"
-#include "kernel/Kernel.h"
 #include "kernel/TextFormat.h"
-#include "views/Views.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -15,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -59,6 +54,9 @@ bool DisplayAvailable() {
     return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM");
 }
 
+DesktopProgram::DesktopProgram(QApplication& /*application*/, const DesktopModel& model)
+    : views_(library_.Form()), model_(model.StartUp, model.ShutDown) {}
+
 int RunDesktopProgram(int argc, char** argv, const DesktopModel& model) {
     if (!DisplayAvailable()) {
         if (!model.HeadlessProgram.empty()) return RunHeadlessInstead(argv, model.HeadlessProgram);
@@ -69,24 +67,9 @@ int RunDesktopProgram(int argc, char** argv, const DesktopModel& model) {
     }
     QApplication application(argc, argv);
     UseRegionalDecimalSeparator();
-    KernelStartUp();
-    TOrvekForm* form = nullptr;
-    DesktopHost host([&form] { return form && form->Closed(); });
-    SetHost(&host);
-    form = &LibraryStartUp();
-    auto views = std::make_unique<TViews>([form] { form->GoInterruptSimulation(); });
-    form->SetViewCommands([&views] { views->ShowElements(); }, [&views] { views->ShowQueues(); });
-    if (model.StartUp) model.StartUp();
-    form->show();
-
-    const int exitCode = QApplication::exec();
-
-    if (model.ShutDown) model.ShutDown();
-    views.reset();
-    LibraryShutDown();
-    SetHost(nullptr);
-    KernelShutDown();
-    return exitCode;
+    DesktopProgram program(application, model);
+    program.Form().show();
+    return QApplication::exec();
 }
 
 } // namespace orvek

@@ -71,25 +71,17 @@ int RunDriver::ExecWithStart(TOrvekForm& form, int limitMilliseconds) {
     return QApplication::exec();
 }
 
-void GuiTest::SetUp() {
-    KernelStartUp();
-    form = &LibraryStartUp();
-    views = std::make_unique<TViews>([this] { form->GoInterruptSimulation(); });
-    form->SetViewCommands([this] { views->ShowElements(); }, [this] { views->ShowQueues(); });
-    host = std::make_unique<DesktopHost>([this] { return form->Closed(); });
-    SetHost(host.get());
+FixedWallTime::FixedWallTime() {
     SetWallTimeText([] { return std::string("WALL"); });
 }
-
-void GuiTest::TearDown() {
-    elements.clear();
-    views.reset();
-    LibraryShutDown();
-    SetHost(nullptr);
+FixedWallTime::~FixedWallTime() {
     SetWallTimeText(nullptr);
-    KernelShutDown();
     Trace() = TraceSettings();
 }
+
+GuiTest::GuiTest(const DesktopModel& model)
+    : program(*qobject_cast<QApplication*>(QCoreApplication::instance()), model), form(&program.Form()),
+      views(program.Views()) {}
 
 QAction* GuiTest::Item(const char* name) const {
     return form->findChild<QAction*>(QString::fromLatin1(name));

@@ -247,8 +247,8 @@ TEST_P(ClosingTest, EndsTheRunAtTheClockAndThenTheProgram) {
     EXPECT_FALSE(form->RunInProgress());
     EXPECT_EQ(GetRunState(), rsEnded);
     EXPECT_EQ(Now(), closedAt);
-    if (views->ElementForm()) {
-        EXPECT_FALSE(views->ElementForm()->isVisible()); // the other windows close with it
+    if (views.ElementForm()) {
+        EXPECT_FALSE(views.ElementForm()->isVisible()); // the other windows close with it
     }
 }
 
@@ -286,8 +286,8 @@ const CloseCase closeCases[] = {
               [] { return ActivationCount() >= 3; })
              .Rounds(10)
              .Then("close while interrupted, with the element view open", [&t, &at] {
-                 t.views->ShowElements();
-                 EXPECT_TRUE(t.views->ElementForm()->isVisible());
+                 t.views.ShowElements();
+                 EXPECT_TRUE(t.views.ElementForm()->isVisible());
                  at = Now();
                  EXPECT_TRUE(t.form->close()); // accepted; the run resumes to its end
                  EXPECT_FALSE(t.form->isVisible());
