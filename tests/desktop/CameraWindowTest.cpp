@@ -16,11 +16,11 @@
 
 #include <fstream>
 
-namespace orvek {
+namespace orvek::testing {
 namespace {
 
 // Runs in a fresh current folder, where the camera file is looked for.
-class CameraWindowTest : public testing::Test {
+class CameraWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
@@ -128,4 +128,4 @@ TEST_F(CameraWindowTest, MalformedCameraFilesDoNotStopTheWindow) {
 }
 
 } // namespace
-} // namespace orvek
+} // namespace orvek::testing

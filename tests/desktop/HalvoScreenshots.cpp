@@ -24,8 +24,7 @@
 #include <string>
 #include <vector>
 
-using namespace orvek;
-
+namespace orvek::testing {
 namespace {
 
 struct Shot {
@@ -40,9 +39,7 @@ bool Save(QWidget& window, const QString& folder, const char* name) {
     return saved;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int TakeScreenshots(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "Usage: %s FOLDER\n", argv[0]);
         return 2;
@@ -93,4 +90,11 @@ int main(int argc, char** argv) {
         ok = false;
     }
     return ok ? 0 : 1;
+}
+
+} // namespace
+} // namespace orvek::testing
+
+int main(int argc, char** argv) {
+    return orvek::testing::TakeScreenshots(argc, argv);
 }

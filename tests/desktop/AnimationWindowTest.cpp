@@ -22,10 +22,10 @@
 #include <numbers>
 #include <vector>
 
-namespace orvek {
+namespace orvek::testing {
 namespace {
 
-class AnimationWindowTest : public testing::Test {
+class AnimationWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         form = std::make_unique<TOrvekAnimationForm>(scene);
@@ -120,7 +120,7 @@ struct KeyCase {
     friend void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class CameraKeyWindowTest : public AnimationWindowTest, public testing::WithParamInterface<KeyCase> {};
+class CameraKeyWindowTest : public AnimationWindowTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(CameraKeyWindowTest, ArrowKeysMoveTheCameraOneStepPerFrameUntilReleased) {
     const KeyCase& c = GetParam();
@@ -144,7 +144,7 @@ TEST_P(CameraKeyWindowTest, ArrowKeysMoveTheCameraOneStepPerFrameUntilReleased) 
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, CameraKeyWindowTest,
-    testing::Values(
+    ::testing::Values(
         KeyCase{"ShiftLeft", Qt::Key_Left, Qt::ShiftModifier, 1, {-2.0f, 1, 10}, {}},
         KeyCase{"ShiftLeftThreeFrames", Qt::Key_Left, Qt::ShiftModifier, 3, {-6.0f, 1, 10}, {}},
         KeyCase{"UpGoesForward", Qt::Key_Up, Qt::NoModifier, 2, {0, 1, 9.6f}, {}},
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {0, 1, 10},
                 {0, -2.0f, 0}},
         KeyCase{"CtrlAltUpRises", Qt::Key_Up, Qt::ControlModifier | Qt::AltModifier, 1, {0, 1.2f, 10}, {}}),
-    [](const testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
 
 TEST_F(AnimationWindowTest, MovingTheCameraMovesItsCopyAndRedrawsEverything) {
     ShowActive();
@@ -295,4 +295,4 @@ TEST_F(AnimationWindowTest, Screenshot) {
 }
 
 } // namespace
-} // namespace orvek
+} // namespace orvek::testing
