@@ -11,6 +11,7 @@
 #include "kernel/OrvekProcessElement.h"
 #include "kernel/Statements.h"
 #include "kernel/Trace.h"
+#include "views/Views.h"
 
 #include "../support/ScriptedElement.h"
 
