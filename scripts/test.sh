@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the project and runs every test; with --sanitize, also builds the Qt-free core
-# with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/ and runs its tests.
+# Checks the layers of src/, builds the project and runs every test; with --sanitize, also
+# builds the Qt-free core with AddressSanitizer and UndefinedBehaviorSanitizer into
+# build-asan/ and runs its tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+./scripts/check-layers.sh # before the build: an include across the layers fails at once
 ./scripts/build.sh
 ctest --test-dir build --no-tests=error --output-on-failure -j2
 if [ "${1:-}" = "--sanitize" ]; then

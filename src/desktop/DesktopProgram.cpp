@@ -1,11 +1,7 @@
 #include "desktop/DesktopProgram.h"
 
-#include "desktop/DesktopHost.h"
-#include "desktop/DesktopLibrary.h"
 #include "desktop/OrvekForm.h"
-#include "kernel/Kernel.h"
 #include "kernel/TextFormat.h"
-#include "views/ViewCommands.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -58,6 +54,9 @@ bool DisplayAvailable() {
     return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM");
 }
 
+DesktopProgram::DesktopProgram(QApplication& /*application*/, const DesktopModel& model)
+    : views_(library_.Form()), model_(model.StartUp, model.ShutDown) {}
+
 int RunDesktopProgram(int argc, char** argv, const DesktopModel& model) {
     if (!DisplayAvailable()) {
         if (!model.HeadlessProgram.empty()) return RunHeadlessInstead(argv, model.HeadlessProgram);
@@ -68,23 +67,9 @@ int RunDesktopProgram(int argc, char** argv, const DesktopModel& model) {
     }
     QApplication application(argc, argv);
     UseRegionalDecimalSeparator();
-    KernelStartUp();
-    TOrvekForm* form = nullptr;
-    DesktopHost host([&form] { return form && form->Closed(); });
-    SetHost(&host);
-    form = &LibraryStartUp();
-    form->SetViewCommands(ShowElements, ShowQueues);
-    if (model.StartUp) model.StartUp();
-    form->show();
-
-    const int exitCode = QApplication::exec();
-
-    if (model.ShutDown) model.ShutDown();
-    ViewsShutDown();
-    LibraryShutDown();
-    SetHost(nullptr);
-    KernelShutDown();
-    return exitCode;
+    DesktopProgram program(application, model);
+    program.Form().show();
+    return QApplication::exec();
 }
 
 } // namespace orvek

@@ -1,24 +1,50 @@
 #pragma once
-// The desktop program around a model: the application, the kernel, the library with its
-// main window and views, the model's own start-up, the message loop, and the shut-down in
-// the reverse order. A model's main() is one call:
+// The desktop program around a model, written once for the program, its GUI tests and
+// tools: the kernel, the desktop host, the library with its main window, the element and
+// queue views, and the model's own start-up, in this order; the shut-down runs in the
+// reverse order when the object goes. A model's main() is one call:
 //
 //     int main(int argc, char** argv) {
 //         return orvek::RunDesktopProgram(argc, argv, {halvo::HalvoStartUp, halvo::HalvoShutDown,
 //         "halvo-batch"});
 //     }
 
+#include "desktop/ProgramSessions.h"
+
 #include <functional>
 #include <string>
 
+class QApplication;
+
 namespace orvek {
 
+class TOrvekForm;
+
 struct DesktopModel {
-    std::function<void()> StartUp;  // builds the model; runs after the library's start-up
-    std::function<void()> ShutDown; // releases it; runs before the library's shut-down
+    std::function<void()> StartUp;  // builds the model; runs last, when the windows exist
+    std::function<void()> ShutDown; // releases it; runs first, before the windows go
     // A headless program beside this one that runs the same model; run instead (with the
     // same arguments) when there is no display. Empty: say so and stop.
     std::string HeadlessProgram;
+};
+
+class DesktopProgram {
+public:
+    // The application is made before the program and goes after it: the windows need it
+    // all their lives. The program's start-up runs here; showing the main window and the
+    // message loop are the caller's.
+    DesktopProgram(QApplication& application, const DesktopModel& model);
+
+    TOrvekForm& Form() const { return library_.Form(); } // made, not shown
+    TViews& Views() { return views_.Views(); }
+
+private:
+    // In the start-up order; C++ destroys them in the reverse order.
+    KernelSession kernel_;
+    HostSession host_;
+    LibrarySession library_;
+    ViewsSession views_;
+    ModelSession model_;
 };
 
 // True when a window can be shown: an X or Wayland display, or a Qt platform chosen

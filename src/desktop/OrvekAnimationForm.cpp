@@ -5,7 +5,6 @@
 #include "animation/GMP.h"
 #include "desktop/CameraForm.h"
 #include "desktop/GMPView.h"
-#include "library/EventCallback.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -131,6 +130,10 @@ void TOrvekAnimationForm::SetRunCommands(std::function<void()> interrupt, std::f
     resume_ = std::move(resume);
 }
 
+void TOrvekAnimationForm::SetIntervalCommand(std::function<void(double interval)> setInterval) {
+    setInterval_ = std::move(setInterval);
+}
+
 bool TOrvekAnimationForm::RefreshFromRun(const std::string& clockText) {
     if (!isVisible()) return false;
     if (!isActiveWindow()) activateWindow();
@@ -160,7 +163,7 @@ void TOrvekAnimationForm::GoShowData(QPainter& canvas) {
 }
 
 void TOrvekAnimationForm::CheckPosition(int position) {
-    Callback().AnimationInterval = SpeedSliderInterval(position);
+    if (setInterval_) setInterval_(SpeedSliderInterval(position));
 }
 
 void TOrvekAnimationForm::SetCameraPosition(float x, float y, float z) {

@@ -5,7 +5,8 @@
 //
 // The main window owns it (create it at the first switch to "Animation: On", then only show
 // and hide it), routes the per-event refresh to RefreshFromRun and gives it its Interrupt
-// and Resume commands with SetRunCommands.
+// and Resume commands with SetRunCommands and what the slider sets with SetIntervalCommand:
+// the window knows nothing of the per-event callback whose pace it changes.
 
 #include "animation/Polygon.h"
 
@@ -39,6 +40,8 @@ public:
     // and draws a frame; false when it is hidden.
     bool RefreshFromRun(const std::string& clockText);
     void SetRunCommands(std::function<void()> interrupt, std::function<void()> resume);
+    // Takes the least clock step between two frames whenever the user moves the slider.
+    void SetIntervalCommand(std::function<void(double interval)> setInterval);
 
     void Refresh(); // one frame of the scene
     void GoShowData(QPainter& canvas);
@@ -87,6 +90,7 @@ private:
     TCameraForm* lastCameraForm_ = nullptr;
     std::function<void()> interrupt_;
     std::function<void()> resume_;
+    std::function<void(double)> setInterval_;
     std::string animationText_;
     bool refreshAll_ = true;
     bool keyHeld_ = false;

@@ -453,6 +453,7 @@ void TOrvekForm::ShowAnimation(bool on) {
     if (on && !animationForm_) {
         animationForm_ = new TOrvekAnimationForm(this);
         animationForm_->SetRunCommands([this] { GoInterruptSimulation(); }, [this] { GoResumeSimulation(); });
+        animationForm_->SetIntervalCommand([](double interval) { Callback().AnimationInterval = interval; });
     }
     if (animationForm_) animationForm_->setVisible(on);
 }

@@ -4,12 +4,13 @@
 #include "GuiFixture.h"
 
 #include "desktop/OrvekAnimationForm.h"
+#include "library/EventCallback.h"
 #include "views/ElementForm.h"
-#include "views/ViewCommands.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -246,8 +247,8 @@ TEST_P(ClosingTest, EndsTheRunAtTheClockAndThenTheProgram) {
     EXPECT_FALSE(form->RunInProgress());
     EXPECT_EQ(GetRunState(), rsEnded);
     EXPECT_EQ(Now(), closedAt);
-    if (ElementForm()) {
-        EXPECT_FALSE(ElementForm()->isVisible()); // the other windows close with it
+    if (views.ElementForm()) {
+        EXPECT_FALSE(views.ElementForm()->isVisible()); // the other windows close with it
     }
 }
 
@@ -285,8 +286,8 @@ const CloseCase closeCases[] = {
               [] { return ActivationCount() >= 3; })
              .Rounds(10)
              .Then("close while interrupted, with the element view open", [&t, &at] {
-                 ShowElements();
-                 EXPECT_TRUE(ElementForm()->isVisible());
+                 t.views.ShowElements();
+                 EXPECT_TRUE(t.views.ElementForm()->isVisible());
                  at = Now();
                  EXPECT_TRUE(t.form->close()); // accepted; the run resumes to its end
                  EXPECT_FALSE(t.form->isVisible());
@@ -365,6 +366,17 @@ TEST_F(RunCommandsTest, AnimationWindowShowsTheClockOfTheRunWhileItIsShown) {
     form->ShowAnimation(false);
     EXPECT_FALSE(form->AnimationForm()->isVisible());
     EXPECT_FALSE(form->RefreshAnimation("7.00 ")); // hidden: nothing to refresh
+}
+
+TEST_F(RunCommandsTest, AnimationSpeedSliderPacesTheRefreshesOfTheRun) {
+    form->show();
+    form->ShowAnimation(true);
+    form->AnimationForm()->TrackBar()->setValue(30); // more than one time unit between two frames
+    EXPECT_EQ(Callback().AnimationInterval, 1.0);
+    Ticker("Ticker", 0.5, 12);
+    driver.StartAndRun(*form);
+    // Refreshed at 0.50, 2.00, 3.50 and 5.00; the events at 5.50 and 6.00 come too soon after.
+    EXPECT_EQ(form->AnimationForm()->AnimationText(), "5.00 ");
 }
 
 } // namespace

@@ -1,15 +1,17 @@
 #pragma once
-// A fresh kernel, library and main window per test, the desktop host, small process
-// elements, and a driver that plays the user while a run goes on.
+// The desktop program, fresh per test: kernel, desktop host, library with its main window,
+// views and, when the test gives one, a model. Small process elements, and a driver that
+// plays the user while a run goes on.
 
-#include "desktop/DesktopHost.h"
 #include "desktop/DesktopLibrary.h"
+#include "desktop/DesktopProgram.h"
 #include "desktop/OrvekForm.h"
 #include "kernel/Dispatcher.h"
 #include "kernel/Kernel.h"
 #include "kernel/OrvekProcessElement.h"
 #include "kernel/Statements.h"
 #include "kernel/Trace.h"
+#include "views/Views.h"
 
 #include "../support/ScriptedElement.h"
 
@@ -60,15 +62,28 @@ private:
     int rounds_ = 0;
 };
 
-// Members are public so that the closing cases' scripts, written outside the fixture, reach them.
+// The time of day in trace lines fixed to "WALL" while a test runs; the trace settings and
+// that text back to their defaults once the program has gone, for the next test.
+class FixedWallTime {
+public:
+    FixedWallTime();
+    ~FixedWallTime();
+    FixedWallTime(const FixedWallTime&) = delete;
+    FixedWallTime& operator=(const FixedWallTime&) = delete;
+};
+
+// One object: the program is built with the fixture and taken down with it, after the
+// test's elements. Members are public so that the closing cases' scripts, written outside
+// the fixture, reach them.
 class GuiTest : public ::testing::Test {
 public:
-    TOrvekForm* form = nullptr;
-    std::unique_ptr<DesktopHost> host;
-    std::vector<std::unique_ptr<OrvekProcessElement>> elements;
+    explicit GuiTest(const DesktopModel& model = {});
 
-    void SetUp() override;
-    void TearDown() override;
+    FixedWallTime wallTime;
+    DesktopProgram program;
+    TOrvekForm* const form;
+    TViews& views;
+    std::vector<std::unique_ptr<OrvekProcessElement>> elements;
 
     QAction* Item(const char* name) const;
     // A process that holds `step` again and again, `times` times (forever when times < 0).

@@ -4,6 +4,8 @@
 
 #include "GuiFixture.h"
 
+#include "desktop/DesktopHost.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>

@@ -85,9 +85,9 @@ TEST_F(MainWindowTest, StartsWithItsMenuHeaderControlsAndStatusTexts) {
 TEST_F(MainWindowTest, CaptionAndModelNameComeFromTheProgramFile) {
     const std::string program =
         ModelNameFromProgramFile(QCoreApplication::applicationFilePath().toStdString());
-    EXPECT_EQ(program, "gui_tests");
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("V1.00.5 Orvek: gui_tests"));
-    EXPECT_EQ(GetModelName(), "gui_tests");
+    EXPECT_EQ(program, "desktop_tests");
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("V1.00.5 Orvek: desktop_tests"));
+    EXPECT_EQ(GetModelName(), "desktop_tests");
 
     SetModelCaption("Halvo");
     EXPECT_EQ(form->windowTitle(), QStringLiteral("V1.00.5 Orvek: Halvo"));

@@ -2,16 +2,16 @@
 // there is no display) and saves pictures of the window idle, running with trace on and
 // interrupted by the space key, and of the element and queue views, as PNG files.
 
-#include "desktop/DesktopHost.h"
 #include "desktop/DesktopLibrary.h"
+#include "desktop/DesktopProgram.h"
 #include "desktop/OrvekForm.h"
 #include "kernel/Dispatcher.h"
 #include "kernel/Kernel.h"
 #include "model/HalvoUnit.h"
-#include "views/ViewCommands.h"
 
 #include "views/ElementForm.h"
 #include "views/QueueForm.h"
+#include "views/Views.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,8 +24,7 @@
 #include <string>
 #include <vector>
 
-using namespace orvek;
-
+namespace orvek::testing {
 namespace {
 
 struct Shot {
@@ -40,9 +39,7 @@ bool Save(QWidget& window, const QString& folder, const char* name) {
     return saved;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int TakeScreenshots(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "Usage: %s FOLDER\n", argv[0]);
         return 2;
@@ -51,14 +48,10 @@ int main(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    KernelStartUp();
-    TOrvekForm* form = nullptr;
-    DesktopHost host([&form] { return form && form->Closed(); });
-    SetHost(&host);
-    form = &LibraryStartUp();
-    form->SetViewCommands(ShowElements, ShowQueues);
-    SetModelCaption("halvo");
-    halvo::HalvoStartUp();
+    DesktopProgram program(application, {halvo::HalvoStartUp, halvo::HalvoShutDown, "halvo-batch"});
+    TOrvekForm* form = &program.Form();
+    TViews& views = program.Views();
+    SetModelCaption("halvo"); // the model's program, not this one
     form->show();
     QApplication::processEvents();
 
@@ -75,10 +68,10 @@ int main(int argc, char** argv) {
              ok &= Save(*form, folder, "halvo-interrupted.png");
              form->CheckStatusBarMouseUp(Qt::LeftButton, 150);
              QApplication::processEvents();
-             ok &= Save(*ElementForm(), folder, "halvo-elements.png");
+             ok &= Save(*views.ElementForm(), folder, "halvo-elements.png");
              form->CheckStatusBarMouseUp(Qt::LeftButton, 250);
              QApplication::processEvents();
-             ok &= Save(*QueueForm(), folder, "halvo-queues.png");
+             ok &= Save(*views.QueueForm(), folder, "halvo-queues.png");
              form->findChild<QAction*>(QStringLiteral("QuitItem"))->trigger();
              form->findChild<QAction*>(QStringLiteral("ResumeItem"))->trigger();
          }},
@@ -96,11 +89,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the run ended before every picture was taken\n");
         ok = false;
     }
-
-    halvo::HalvoShutDown();
-    ViewsShutDown();
-    LibraryShutDown();
-    SetHost(nullptr);
-    KernelShutDown();
     return ok ? 0 : 1;
+}
+
+} // namespace
+} // namespace orvek::testing
+
+int main(int argc, char** argv) {
+    return orvek::testing::TakeScreenshots(argc, argv);
 }

@@ -18,9 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace orvek::testing {
 namespace {
-
-using namespace orvek;
 
 TEST(DesktopProgram, ClosingTheWindowDuringARunEndsTheRunThenTheProgramWithExitCode0) {
     if (!DisplayAvailable()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -68,7 +67,7 @@ TEST(DesktopProgram, ClosingTheWindowDuringARunEndsTheRunThenTheProgramWithExitC
     EXPECT_FALSE(KernelStarted());
 }
 
-// The test program lives in tests/gui of the build folder, halvo-batch in src/model.
+// The test program lives in tests/desktop of the build folder, halvo-batch in src/model.
 int RunWithoutDisplay() {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
@@ -89,3 +88,4 @@ TEST(DesktopProgram, WithoutADisplayItSaysSoAndRunsTheHeadlessProgramInstead) {
 }
 
 } // namespace
+} // namespace orvek::testing

@@ -1,4 +1,4 @@
-// The main of the GUI test programs: a QApplication for the widgets, on the offscreen platform when the
+// The main of the GUI test program: a QApplication for the widgets, on the offscreen platform when the
 // machine has no display (also while CTest lists the tests).
 
 #include <QApplication>

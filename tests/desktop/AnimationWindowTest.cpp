@@ -6,7 +6,6 @@
 #include "animation/GMP.h"
 #include "desktop/GMPView.h"
 #include "desktop/OrvekAnimationForm.h"
-#include "library/EventCallback.h"
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -21,6 +20,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <vector>
 
 namespace orvek::testing {
 namespace {
@@ -28,8 +28,8 @@ namespace {
 class AnimationWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Callback() = CallbackSettings();
         form = std::make_unique<TOrvekAnimationForm>(scene);
+        form->SetIntervalCommand([this](double interval) { intervals.push_back(interval); });
     }
     void ShowActive() {
         form->show();
@@ -62,6 +62,7 @@ protected:
 
     TAnimationScene scene;
     std::unique_ptr<TOrvekAnimationForm> form;
+    std::vector<double> intervals; // what the slider set, in order
     bool sliderEnabledWhileMoving = true;
     int framesSeen = 0;
 };
@@ -91,19 +92,22 @@ TEST_F(AnimationWindowTest, StartsAsTheWindowDefinitionSays) {
 }
 
 TEST_F(AnimationWindowTest, SliderSetsTheIntervalOnlyWhenMoved) {
-    EXPECT_EQ(Callback().AnimationInterval, 0.0); // the slider shows 10, the interval stays 0
+    EXPECT_TRUE(intervals.empty()); // the slider shows 10, the interval stays as it was
     struct Case {
         int position;
         double interval;
     };
     for (const Case& c : {Case{11, 0.14}, Case{20, 0.5}, Case{30, 1.0}, Case{31, 1.25}, Case{70, 11.0},
                           Case{71, 43.0}, Case{100, 1000.0}, Case{0, 0.0}, Case{10, 0.1}}) {
+        intervals.clear();
         form->TrackBar()->setValue(c.position);
-        EXPECT_DOUBLE_EQ(Callback().AnimationInterval, c.interval) << "position " << c.position;
+        ASSERT_EQ(intervals.size(), 1u) << "position " << c.position;
+        EXPECT_DOUBLE_EQ(intervals.back(), c.interval) << "position " << c.position;
     }
+    intervals.clear();
     form->TrackBar()->setFocus();
     QTest::keyClick(form->TrackBar(), Qt::Key_End); // moved by the keyboard
-    EXPECT_DOUBLE_EQ(Callback().AnimationInterval, 1000.0);
+    EXPECT_EQ(intervals, std::vector<double>{1000.0});
 }
 
 struct KeyCase {

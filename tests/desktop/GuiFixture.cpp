@@ -1,7 +1,5 @@
 #include "GuiFixture.h"
 
-#include "views/ViewCommands.h"
-
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -73,24 +71,17 @@ int RunDriver::ExecWithStart(TOrvekForm& form, int limitMilliseconds) {
     return QApplication::exec();
 }
 
-void GuiTest::SetUp() {
-    KernelStartUp();
-    form = &LibraryStartUp();
-    form->SetViewCommands(ShowElements, ShowQueues);
-    host = std::make_unique<DesktopHost>([this] { return form->Closed(); });
-    SetHost(host.get());
+FixedWallTime::FixedWallTime() {
     SetWallTimeText([] { return std::string("WALL"); });
 }
-
-void GuiTest::TearDown() {
-    elements.clear();
-    ViewsShutDown();
-    LibraryShutDown();
-    SetHost(nullptr);
+FixedWallTime::~FixedWallTime() {
     SetWallTimeText(nullptr);
-    KernelShutDown();
     Trace() = TraceSettings();
 }
+
+GuiTest::GuiTest(const DesktopModel& model)
+    : program(*qobject_cast<QApplication*>(QCoreApplication::instance()), model), form(&program.Form()),
+      views(program.Views()) {}
 
 QAction* GuiTest::Item(const char* name) const {
     return form->findChild<QAction*>(QString::fromLatin1(name));

@@ -11,7 +11,6 @@
 #include "views/ElementForm.h"
 #include "views/QueueForm.h"
 #include "views/StringGrid.h"
-#include "views/ViewCommands.h"
 
 #include <QHeaderView>
 #include <QTest>
@@ -58,24 +57,21 @@ const std::vector<std::string> queueHeaders = {"Name",       "Length", "Avg.Lgth
 
 class ViewsTest : public GuiTest {
 protected:
-    void SetUp() override {
-        GuiTest::SetUp();
-        form->show();
-    }
+    explicit ViewsTest(const DesktopModel& model = {}) : GuiTest(model) {}
+    void SetUp() override { form->show(); }
     void TearDown() override {
         for (OrvekElement* element : made)
             delete element;
         made.clear();
         queues.clear();
-        GuiTest::TearDown();
     }
     // Releases the left button over the status bar at x, as the user does.
     void ClickStatusBar(int x) {
         QTest::mouseClick(form->findChild<TStatusPanels*>(QStringLiteral("OrvekStatusBar")), Qt::LeftButton,
                           {}, QPoint(x, 12));
     }
-    Table ElementTable() const { return Cells(ElementForm()->ElementGrid()); }
-    Table QueueTable() const { return Cells(QueueForm()->QueueGrid()); }
+    Table ElementTable() const { return Cells(views.ElementForm()->ElementGrid()); }
+    Table QueueTable() const { return Cells(views.QueueForm()->QueueGrid()); }
 
     std::vector<OrvekElement*> made; // elements the test deletes itself
     std::vector<std::unique_ptr<OrvekQueue>> queues;
@@ -83,26 +79,26 @@ protected:
 
 TEST_F(ViewsTest, WithNoElementsOrQueuesTheViewsShowTheirHeadersAndOneEmptyRow) {
     ClickStatusBar(150);
-    ASSERT_NE(ElementForm(), nullptr);
-    EXPECT_TRUE(ElementForm()->isVisible());
-    EXPECT_EQ(ElementForm()->windowTitle(), QStringLiteral("Elements"));
+    ASSERT_NE(views.ElementForm(), nullptr);
+    EXPECT_TRUE(views.ElementForm()->isVisible());
+    EXPECT_EQ(views.ElementForm()->windowTitle(), QStringLiteral("Elements"));
     EXPECT_EQ(ElementTable(), (Table{elementHeaders, {"", "", "", "", "", ""}}));
 
     ClickStatusBar(250);
-    ASSERT_NE(QueueForm(), nullptr);
-    EXPECT_TRUE(QueueForm()->isVisible());
-    EXPECT_EQ(QueueForm()->windowTitle(), QStringLiteral("Queues"));
+    ASSERT_NE(views.QueueForm(), nullptr);
+    EXPECT_TRUE(views.QueueForm()->isVisible());
+    EXPECT_EQ(views.QueueForm()->windowTitle(), QStringLiteral("Queues"));
     EXPECT_EQ(QueueTable(), (Table{queueHeaders, {"", "", "", "", "", "", "", ""}}));
 
     // Column widths are 20 or 10 times the grid font's size in points; nobody resizes them.
-    const TStringGrid& elements = ElementForm()->ElementGrid();
+    const TStringGrid& elements = views.ElementForm()->ElementGrid();
     const int size = elements.font().pointSize();
     EXPECT_EQ(size, 8);
     const int elementFactors[] = {20, 10, 20, 10, 20, 10};
     for (int column = 0; column < 6; ++column)
         EXPECT_EQ(elements.horizontalHeader()->sectionSize(column), elementFactors[column] * size);
     EXPECT_EQ(elements.horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
-    const TStringGrid& queueGrid = QueueForm()->QueueGrid();
+    const TStringGrid& queueGrid = views.QueueForm()->QueueGrid();
     for (int column = 0; column < 8; ++column)
         EXPECT_EQ(queueGrid.horizontalHeader()->sectionSize(column), (column == 0 ? 20 : 10) * size);
     EXPECT_EQ(elements.verticalHeader()->defaultSectionSize(), 16);
@@ -154,8 +150,8 @@ TEST_F(ViewsTest, AfterSomeEventsTheViewsShowStatusesTimesMembershipsAndStatisti
             },
             [] { return GetRunState() == rsInterrupted; })
         .Then("reopen after an element went", [&] {
-            ElementForm()->close();
-            EXPECT_FALSE(ElementForm()->isVisible());
+            views.ElementForm()->close();
+            EXPECT_FALSE(views.ElementForm()->isVisible());
             delete made.back(); // Late
             made.pop_back();
             ClickStatusBar(150);
@@ -178,7 +174,7 @@ TEST_F(ViewsTest, AfterSomeEventsTheViewsShowStatusesTimesMembershipsAndStatisti
     Table withoutLate = expected;
     withoutLate.pop_back();
     EXPECT_EQ(ElementTable(), withoutLate);
-    EXPECT_TRUE(ElementForm()->isVisible());
+    EXPECT_TRUE(views.ElementForm()->isVisible());
 
     EXPECT_EQ(QueueTable(), (Table{queueHeaders,
                                    {"Q1", "1", "2.0", "3", "2", "1", "1.50", "3.00"},
@@ -196,7 +192,7 @@ TEST_F(ViewsTest, OpeningAViewDuringARunInterruptsItFirst) {
                 EXPECT_EQ(GetRunState(), rsInterrupted);
                 EXPECT_TRUE(Item("ResumeItem")->isEnabled());
                 EXPECT_FALSE(Item("InterruptItem")->isEnabled());
-                EXPECT_TRUE(QueueForm()->isVisible());
+                EXPECT_TRUE(views.QueueForm()->isVisible());
             },
             [] { return ActivationCount() >= 3; })
         .Rounds(20)
@@ -237,24 +233,17 @@ TEST_F(ViewsTest, ElementInTwoModelQueuesFillsTwoRowsAndRowsGrowOnlyAsNeeded) {
 
 class HalvoViewsTest : public ViewsTest {
 protected:
-    void SetUp() override {
-        ViewsTest::SetUp();
-        halvo::HalvoStartUp();
-    }
-    void TearDown() override {
-        halvo::HalvoShutDown();
-        ViewsTest::TearDown();
-    }
+    HalvoViewsTest() : ViewsTest({halvo::HalvoStartUp, halvo::HalvoShutDown, "halvo-batch"}) {}
 };
 
 TEST_F(HalvoViewsTest, BeforeStartTheModelShowsItsTwoProcessesAndThreeEmptyQueues) {
     EXPECT_EQ(form->StatusText(1), QStringLiteral("Elements: 2"));
     EXPECT_EQ(form->StatusText(2), QStringLiteral("Queues: 3"));
-    ShowElements();
+    views.ShowElements();
     EXPECT_EQ(ElementTable(), (Table{elementHeaders,
                                      {"Generator", "0.00", "Scheduled on Time", "0.00", "", ""},
                                      {"LockKeeper", "0.00", "Scheduled on Time", "0.00", "", ""}}));
-    ShowQueues();
+    views.ShowQueues();
     EXPECT_EQ(QueueTable(), (Table{queueHeaders,
                                    {"Lock", "0", "0.0", "0", "0", "0", "0.00", "0.00"},
                                    {"LeftArrivals", "0", "0.0", "0", "0", "0", "0.00", "0.00"},

@@ -1,0 +1,50 @@
+#include "desktop/ProgramSessions.h"
+
+#include "desktop/DesktopLibrary.h"
+#include "desktop/OrvekForm.h"
+#include "kernel/Host.h"
+#include "kernel/Kernel.h"
+
+namespace orvek {
+
+KernelSession::KernelSession() {
+    KernelStartUp();
+}
+KernelSession::~KernelSession() {
+    KernelShutDown();
+}
+
+// The host comes before the library, so it asks for the main window when it waits.
+HostSession::HostSession()
+    : host_([] {
+          const TOrvekForm* form = MainForm();
+          return form && form->Closed();
+      }) {
+    SetHost(&host_);
+}
+HostSession::~HostSession() {
+    SetHost(nullptr);
+}
+
+LibrarySession::LibrarySession() : form_(LibraryStartUp()) {}
+LibrarySession::~LibrarySession() {
+    LibraryShutDown();
+}
+
+ViewsSession::ViewsSession(TOrvekForm& form)
+    : form_(form), views_([&form] { form.GoInterruptSimulation(); }) {
+    form_.SetViewCommands([this] { views_.ShowElements(); }, [this] { views_.ShowQueues(); });
+}
+ViewsSession::~ViewsSession() {
+    form_.SetViewCommands({}, {});
+}
+
+ModelSession::ModelSession(const std::function<void()>& startUp, std::function<void()> shutDown)
+    : shutDown_(std::move(shutDown)) {
+    if (startUp) startUp();
+}
+ModelSession::~ModelSession() {
+    if (shutDown_) shutDown_();
+}
+
+} // namespace orvek

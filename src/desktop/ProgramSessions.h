@@ -1,0 +1,81 @@
+#pragma once
+// The start-up and shut-down pairs of the desktop program, one object each: the constructor
+// starts a part, the destructor shuts it down. As members of DesktopProgram they are made
+// in the program's start-up order and go in the reverse order without a line of shut-down
+// code that could drift out of step with the start-up.
+
+#include "desktop/DesktopHost.h"
+#include "views/Views.h"
+
+#include <functional>
+
+namespace orvek {
+
+class TOrvekForm;
+
+// The kernel: its status, sequencing set and lists.
+class KernelSession {
+public:
+    KernelSession();
+    ~KernelSession();
+    KernelSession(const KernelSession&) = delete;
+    KernelSession& operator=(const KernelSession&) = delete;
+};
+
+// The desktop host, installed for the kernel's message processing, waits and errors; the
+// headless host is back once it goes. Waits give up once the main window has closed.
+class HostSession {
+public:
+    HostSession();
+    ~HostSession();
+    HostSession(const HostSession&) = delete;
+    HostSession& operator=(const HostSession&) = delete;
+
+private:
+    DesktopHost host_;
+};
+
+// The library with its main window (made, not shown), per-event callback and registries.
+class LibrarySession {
+public:
+    LibrarySession();
+    ~LibrarySession();
+    LibrarySession(const LibrarySession&) = delete;
+    LibrarySession& operator=(const LibrarySession&) = delete;
+
+    TOrvekForm& Form() const { return form_; }
+
+private:
+    TOrvekForm& form_;
+};
+
+// The element and queue views behind the main window's status-bar panels: a click there
+// interrupts the run and opens a view. The window's commands are taken back before the
+// views go, so no click can reach them afterwards.
+class ViewsSession {
+public:
+    explicit ViewsSession(TOrvekForm& form);
+    ~ViewsSession();
+    ViewsSession(const ViewsSession&) = delete;
+    ViewsSession& operator=(const ViewsSession&) = delete;
+
+    TViews& Views() { return views_; }
+
+private:
+    TOrvekForm& form_;
+    TViews views_;
+};
+
+// The model's own start-up and shut-down; either may be empty.
+class ModelSession {
+public:
+    ModelSession(const std::function<void()>& startUp, std::function<void()> shutDown);
+    ~ModelSession();
+    ModelSession(const ModelSession&) = delete;
+    ModelSession& operator=(const ModelSession&) = delete;
+
+private:
+    std::function<void()> shutDown_;
+};
+
+} // namespace orvek

@@ -1,0 +1,35 @@
+#pragma once
+// The element and queue views: the two table windows behind the main window's status-bar
+// panels. Each Show command interrupts a running simulation, fills its view from the
+// registries and shows it. A view is made at its first opening and lives as long as this
+// object, which the program owns; it must go before the QApplication.
+
+#include <functional>
+#include <memory>
+
+namespace orvek {
+
+class TElementForm;
+class TQueueForm;
+
+class TViews {
+public:
+    // `interruptRun` stops a running simulation at the current clock (the main window's
+    // Interrupt command); nothing when no run is going on.
+    explicit TViews(std::function<void()> interruptRun);
+    ~TViews();
+    TViews(const TViews&) = delete;
+    TViews& operator=(const TViews&) = delete;
+
+    void ShowElements();
+    void ShowQueues();
+    TElementForm* ElementForm() const { return elementForm_.get(); } // nullptr until first opened
+    TQueueForm* QueueForm() const { return queueForm_.get(); }       // nullptr until first opened
+
+private:
+    std::function<void()> interruptRun_;
+    std::unique_ptr<TElementForm> elementForm_;
+    std::unique_ptr<TQueueForm> queueForm_;
+};
+
+} // namespace orvek
