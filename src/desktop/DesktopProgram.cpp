@@ -43,9 +43,9 @@ int RunHeadlessInstead(char** argv, const std::string& headless) {
 }
 
 // Numbers are shown with the decimal separator of the user's regional settings.
-void UseRegionalDecimalSeparator() {
+char RegionalDecimalSeparator() {
     const QString point = QLocale::system().decimalPoint();
-    if (point.size() == 1 && point.at(0).unicode() < 128) SetDecimalSeparator(point.at(0).toLatin1());
+    return point.size() == 1 && point.at(0).unicode() < 128 ? point.at(0).toLatin1() : '.';
 }
 
 } // namespace
@@ -54,8 +54,9 @@ bool DisplayAvailable() {
     return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM");
 }
 
-DesktopProgram::DesktopProgram(QApplication& /*application*/, const DesktopModel& model)
-    : views_(library_.Form()), model_(model.StartUp, model.ShutDown) {}
+DesktopProgram::DesktopProgram(QApplication& /*application*/, const DesktopModel& model,
+                               char decimalSeparator)
+    : kernel_(decimalSeparator), views_(mainWindow_.Form()), model_(model.StartUp, model.ShutDown) {}
 
 int RunDesktopProgram(int argc, char** argv, const DesktopModel& model) {
     if (!DisplayAvailable()) {
@@ -66,8 +67,7 @@ int RunDesktopProgram(int argc, char** argv, const DesktopModel& model) {
         return 1;
     }
     QApplication application(argc, argv);
-    UseRegionalDecimalSeparator();
-    DesktopProgram program(application, model);
+    DesktopProgram program(application, model, RegionalDecimalSeparator());
     program.Form().show();
     return QApplication::exec();
 }

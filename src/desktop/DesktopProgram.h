@@ -10,6 +10,8 @@
 //     }
 
 #include "desktop/ProgramSessions.h"
+#include "kernel/Kernel.h"
+#include "library/Library.h"
 
 #include <functional>
 #include <string>
@@ -33,16 +35,18 @@ public:
     // The application is made before the program and goes after it: the windows need it
     // all their lives. The program's start-up runs here; showing the main window and the
     // message loop are the caller's.
-    DesktopProgram(QApplication& application, const DesktopModel& model);
+    // Numbers are written with `decimalSeparator` from the start.
+    DesktopProgram(QApplication& application, const DesktopModel& model, char decimalSeparator = '.');
 
-    TOrvekForm& Form() const { return library_.Form(); } // made, not shown
+    TOrvekForm& Form() const { return mainWindow_.Form(); } // made, not shown
     TViews& Views() { return views_.Views(); }
 
 private:
     // In the start-up order; C++ destroys them in the reverse order.
-    KernelSession kernel_;
+    Kernel kernel_;
     HostSession host_;
-    LibrarySession library_;
+    Library library_;
+    LibrarySession mainWindow_;
     ViewsSession views_;
     ModelSession model_;
 };

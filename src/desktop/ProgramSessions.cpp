@@ -7,13 +7,6 @@
 
 namespace orvek {
 
-KernelSession::KernelSession() {
-    KernelStartUp();
-}
-KernelSession::~KernelSession() {
-    KernelShutDown();
-}
-
 // The host comes before the library, so it asks for the main window when it waits.
 HostSession::HostSession()
     : host_([] {

@@ -13,15 +13,6 @@ namespace orvek {
 
 class TOrvekForm;
 
-// The kernel: its status, sequencing set and lists.
-class KernelSession {
-public:
-    KernelSession();
-    ~KernelSession();
-    KernelSession(const KernelSession&) = delete;
-    KernelSession& operator=(const KernelSession&) = delete;
-};
-
 // The desktop host, installed for the kernel's message processing, waits and errors; the
 // headless host is back once it goes. Waits give up once the main window has closed.
 class HostSession {

@@ -20,7 +20,7 @@ std::unique_ptr<Kernel>& Owned() {
 }
 } // namespace
 
-Kernel::Kernel() : replaced_(kernel) {
+Kernel::Kernel(char decimalSeparator) : decimalSeparator(decimalSeparator), replaced_(kernel) {
     InstallStackOverflowHandler();
     kernel = this;
 }

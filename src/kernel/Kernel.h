@@ -62,7 +62,7 @@ struct Handover {
 struct Kernel {
     // A new kernel becomes the current one; the one it replaces is current again when it
     // goes (kernels are made and destroyed in nested order, as scopes are).
-    Kernel();
+    explicit Kernel(char decimalSeparator = '.');
     // Releases every notice (suspended processes are unwound while this kernel is still current).
     ~Kernel();
     Kernel(const Kernel&) = delete;

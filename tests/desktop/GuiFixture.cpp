@@ -71,17 +71,11 @@ int RunDriver::ExecWithStart(TOrvekForm& form, int limitMilliseconds) {
     return QApplication::exec();
 }
 
-FixedWallTime::FixedWallTime() {
-    SetWallTimeText([] { return std::string("WALL"); });
-}
-FixedWallTime::~FixedWallTime() {
-    SetWallTimeText(nullptr);
-    Trace() = TraceSettings();
-}
-
 GuiTest::GuiTest(const DesktopModel& model)
     : program(*qobject_cast<QApplication*>(QCoreApplication::instance()), model), form(&program.Form()),
-      views(program.Views()) {}
+      views(program.Views()) {
+    SetWallTimeText([] { return std::string("WALL"); });
+}
 
 QAction* GuiTest::Item(const char* name) const {
     return form->findChild<QAction*>(QString::fromLatin1(name));

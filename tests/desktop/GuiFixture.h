@@ -62,24 +62,13 @@ private:
     int rounds_ = 0;
 };
 
-// The time of day in trace lines fixed to "WALL" while a test runs; the trace settings and
-// that text back to their defaults once the program has gone, for the next test.
-class FixedWallTime {
-public:
-    FixedWallTime();
-    ~FixedWallTime();
-    FixedWallTime(const FixedWallTime&) = delete;
-    FixedWallTime& operator=(const FixedWallTime&) = delete;
-};
-
-// One object: the program is built with the fixture and taken down with it, after the
-// test's elements. Members are public so that the closing cases' scripts, written outside
+// One object: the program is built with the fixture (the time of day in its trace lines
+// fixed to "WALL") and taken down with it, after the test's elements. Members are public so that the closing cases' scripts, written outside
 // the fixture, reach them.
 class GuiTest : public ::testing::Test {
 public:
     explicit GuiTest(const DesktopModel& model = {});
 
-    FixedWallTime wallTime;
     DesktopProgram program;
     TOrvekForm* const form;
     TViews& views;

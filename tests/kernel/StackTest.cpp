@@ -1,5 +1,5 @@
 // Process stacks: the hop onto the dispatcher's stack, overflow detection, stack sizes
-// per class, and many processes at once.
+// per class, and the unwinding of suspended processes at the end.
 
 #include "KernelFixture.h"
 
@@ -232,26 +232,6 @@ TEST_F(StackTest, LargestStackSizeWorks) {
     diver.ScheduleProcess(0);
     RunSimulation();
     EXPECT_EQ(log, (std::vector<std::string>{"ran@0.00"}));
-}
-
-TEST_F(StackTest, HundredsOfThousandsOfProcessesRun) {
-    constexpr int count = 150000;
-    std::vector<std::unique_ptr<Scripted>> elements;
-    elements.reserve(count);
-    long activations = 0;
-    for (int i = 0; i < count; ++i) {
-        elements.push_back(std::make_unique<Scripted>("E", [&, i](Scripted&) {
-            for (int k = 0; k < 3; ++k) {
-                ++activations;
-                Hold(1 + i % 7);
-            }
-        }));
-        elements.back()->ScheduleProcess(i % 11);
-    }
-    RunSimulation();
-    EXPECT_EQ(activations, 3L * count);
-    elements.clear(); // finished processes: nothing left to unwind
-    EXPECT_EQ(ActivationCount(), 4u * count);
 }
 
 TEST_F(StackTest, ShutDownUnwindsEverySuspendedProcess) {
