@@ -6,22 +6,16 @@
 #include "kernel/Kernel.h"
 #include "kernel/Trace.h"
 #include "library/EventCallback.h"
+#include "library/Library.h"
 #include "library/OrvekQueue.h"
 
 #include <QCoreApplication>
 
 #include <cctype>
-#include <memory>
 
 namespace orvek {
-namespace {
-std::unique_ptr<TOrvekForm> mainForm;
-} // namespace
 
-TOrvekForm& LibraryStartUp() {
-    if (mainForm) LibraryShutDown();
-    mainForm = std::make_unique<TOrvekForm>();
-    TOrvekForm& form = *mainForm;
+void LibraryStartUp(TOrvekForm& form) {
     InstallEventCallback(&form);
     SetTracePane([&form](const std::string& line) { form.AppendTraceLine(line); });
     form.SetTrace(false);
@@ -47,26 +41,25 @@ TOrvekForm& LibraryStartUp() {
     Trace().OutputToFile = false;
     Callback().LastStatusTime = 0.0;
     Callback().StatusInterval = 1.0;
-    return form;
 }
 
 void LibraryShutDown() {
-    if (!mainForm) return;
+    if (MainForm() == nullptr) return;
     if (KernelStarted()) {
         InstallEventCallback(nullptr);
         SetEventCallback(nullptr);
     }
+    CurrentLibrary().runWindow = nullptr; // the window goes after this
     SetTracePane(nullptr);
     SetElementCountSink({});
     SetQueueCountSink({});
     ElementRegistriesShutDown();
     Trace().OutputName.clear();
     Trace().OutputToFile = false;
-    mainForm.reset();
 }
 
 TOrvekForm* MainForm() {
-    return mainForm.get();
+    return dynamic_cast<TOrvekForm*>(CurrentLibrary().runWindow);
 }
 
 std::string ModelNameFromProgramFile(const std::string& path) {
@@ -81,8 +74,8 @@ void SetModelCaption(const std::string& name) {
     const std::string model =
         name.empty() ? ModelNameFromProgramFile(QCoreApplication::applicationFilePath().toStdString()) : name;
     if (KernelStarted()) SetModelName(model);
-    if (mainForm)
-        mainForm->setWindowTitle(QString::fromStdString(std::string(VersionText) + " Orvek: " + model));
+    if (TOrvekForm* form = MainForm())
+        form->setWindowTitle(QString::fromStdString(std::string(VersionText) + " Orvek: " + model));
 }
 
 } // namespace orvek

@@ -10,14 +10,14 @@ class TOrvekForm;
 
 inline constexpr const char* VersionText = "V1.00.5";
 
-// Creates the main window (not shown yet) and sets the library up around it: the per-event
-// callback, the trace pane, tracing and step mode off, the caption, the registries of
-// elements and queues with the status-bar counts. Needs the kernel and a QApplication.
-// A second call shuts the library down first.
-TOrvekForm& LibraryStartUp();
-// Releases the registries, the main window and the library's settings; the kernel stays.
+// Sets the current library up around the main window `form` (made, not shown yet): the
+// per-event callback, the trace pane, tracing and step mode off, the caption, the registries
+// of elements and queues with the status-bar counts. Needs the kernel and a QApplication.
+void LibraryStartUp(TOrvekForm& form);
+// Releases the registries and the library's settings; the kernel and the window stay.
 void LibraryShutDown();
-// The main window between start-up and shut-down, else nullptr.
+// The main window between start-up and shut-down, else nullptr: the window the current
+// library's callback shows through.
 TOrvekForm* MainForm();
 
 // Names the model (kernel model name and window caption "V1.00.5 Orvek: " + name); an

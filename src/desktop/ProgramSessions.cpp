@@ -19,7 +19,9 @@ HostSession::~HostSession() {
     SetHost(nullptr);
 }
 
-LibrarySession::LibrarySession() : form_(LibraryStartUp()) {}
+LibrarySession::LibrarySession() : form_(std::make_unique<TOrvekForm>()) {
+    LibraryStartUp(*form_);
+}
 LibrarySession::~LibrarySession() {
     LibraryShutDown();
 }

@@ -8,6 +8,7 @@
 #include "views/Views.h"
 
 #include <functional>
+#include <memory>
 
 namespace orvek {
 
@@ -34,10 +35,10 @@ public:
     LibrarySession(const LibrarySession&) = delete;
     LibrarySession& operator=(const LibrarySession&) = delete;
 
-    TOrvekForm& Form() const { return form_; }
+    TOrvekForm& Form() const { return *form_; }
 
 private:
-    TOrvekForm& form_;
+    std::unique_ptr<TOrvekForm> form_;
 };
 
 // The element and queue views behind the main window's status-bar panels: a click there
