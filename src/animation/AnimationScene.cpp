@@ -108,8 +108,9 @@ void TAnimationScene::Refresh(TGMP& view, bool refreshAll) {
 }
 
 TAnimationScene& AnimationScene() {
-    static TAnimationScene scene;
-    return scene;
+    if (TAnimationScene* current = TAnimationScene::Current()) return *current;
+    static auto* made = new TAnimationScene(); // for a program without a root of its own
+    return *made;
 }
 
 } // namespace orvek

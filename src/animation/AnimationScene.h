@@ -4,6 +4,7 @@
 // the window renders it once per frame with Refresh, preparing only what has changed.
 
 #include "animation/GMP.h"
+#include "kernel/Nested.h"
 
 #include <memory>
 #include <vector>
@@ -55,7 +56,9 @@ private:
     void MarkMoved();
 };
 
-class TAnimationScene {
+// A new scene becomes the current one (AnimationScene()); the one it replaces is current
+// again when it goes. The desktop program's root holds one.
+class TAnimationScene : public Nested<TAnimationScene> {
 public:
     TStaticEntry& AddStatic(TRenderMode mode);
     TMovingObject& AddMoving();

@@ -7,8 +7,11 @@
 namespace orvek {
 
 TCollectionList& CollectionList() {
-    static TCollectionList list;
-    return list;
+    if (TCollectionList* current = TCollectionList::Current()) return *current;
+    // A program without a root of its own: one list, made on first use and never destroyed,
+    // since collections may still leave it after main returns.
+    static auto* made = new TCollectionList();
+    return *made;
 }
 
 OrvekCollection* TCollectionList::Find(const std::string& title) const {

@@ -4,6 +4,8 @@
 // Entry i is shown in row i + 1 of the collections window's grid, which follows the list
 // through CollectionRows.
 
+#include "kernel/Nested.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,7 +23,9 @@ public:
     virtual void RowRemoved(std::int32_t row) = 0;          // the rows below move up one row
 };
 
-class TCollectionList {
+// A new list becomes the current one (CollectionList()); the one it replaces is current again
+// when it goes. The desktop program's root holds one.
+class TCollectionList : public Nested<TCollectionList> {
 public:
     using Entries = std::vector<OrvekCollection*>;
 

@@ -9,6 +9,8 @@
 //         "halvo-batch"});
 //     }
 
+#include "animation/AnimationScene.h"
+#include "collections/CollectionList.h"
 #include "desktop/ProgramSessions.h"
 #include "kernel/Kernel.h"
 #include "library/Library.h"
@@ -44,6 +46,8 @@ public:
 private:
     // In the start-up order; C++ destroys them in the reverse order.
     Kernel kernel_;
+    TAnimationScene scene_;
+    TCollectionList collections_;
     HostSession host_;
     Library library_;
     LibrarySession mainWindow_;

@@ -6,8 +6,6 @@
 namespace orvek {
 namespace {
 
-Library* current = nullptr;
-
 // The library of a program that made none of its own, made on first use. Deliberately never
 // destroyed: a model's static elements and queues may go after main returns, and they still
 // leave the registries then.
@@ -18,16 +16,14 @@ Library& MadeOnFirstUse() {
 
 } // namespace
 
-Library::Library() : replaced_(current) {
-    current = this;
-}
+Library::Library() = default;
 
 Library::~Library() {
     ElementRegistriesShutDown();
-    current = replaced_;
 }
 
 Library& CurrentLibrary() {
+    Library* current = Library::Current();
     return current ? *current : MadeOnFirstUse();
 }
 

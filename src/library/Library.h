@@ -5,6 +5,7 @@
 // by the free functions when the program made none); the library's free functions act on
 // the current one.
 
+#include "kernel/Nested.h"
 #include "library/ElementClasses.h"
 #include "library/EventCallback.h"
 #include "library/QueueLinks.h"
@@ -18,15 +19,12 @@ namespace orvek {
 
 class OrvekQueue;
 
-class Library {
+// A new library becomes the current one; the one it replaces is current again when it goes.
+class Library : public Nested<Library> {
 public:
-    // A new library becomes the current one; the one it replaces is current again when it
-    // goes (libraries are made and destroyed in nested order, as scopes are).
     Library();
     // Takes the registries down if they are up.
     ~Library();
-    Library(const Library&) = delete;
-    Library& operator=(const Library&) = delete;
 
     ElementClassRegistry classes;
     // The registries, from ElementRegistriesStartUp to ElementRegistriesShutDown.
@@ -39,9 +37,6 @@ public:
     // The per-event callback.
     CallbackSettings callback;
     RunWindow* runWindow = nullptr;
-
-private:
-    Library* replaced_;
 };
 
 // The current library.
