@@ -8,14 +8,7 @@
 namespace orvek::testing {
 namespace {
 
-class DiscardTest : public KernelTest {
-protected:
-    std::vector<std::string> lines;
-    void TracePane() {
-        Trace().TraceOn = true;
-        SetTracePane([this](const std::string& line) { lines.push_back(line); });
-    }
-};
+using DiscardTest = KernelTest;
 
 // Runs `atEnd` when the process that holds it is unwound.
 struct OnUnwind {

@@ -59,7 +59,14 @@ class KernelTest : public ::testing::Test {
 protected:
     ScriptedHost host;
     std::optional<TestKernel> kernel{std::in_place, host};
-    std::vector<std::string> log; // what the processes did, in order
+    std::vector<std::string> log;   // what the processes did, in order
+    std::vector<std::string> lines; // trace lines, once TracePane() has been called
+
+    // Tracing on, every trace line into `lines`.
+    void TracePane() {
+        Trace().TraceOn = true;
+        SetTracePane([this](const std::string& line) { lines.push_back(line); });
+    }
 
     // The end of the program: the kernel goes, and suspended processes are unwound.
     void ShutDown() { kernel.reset(); }

@@ -14,14 +14,7 @@
 namespace orvek::testing {
 namespace {
 
-class StatementsTest : public KernelTest {
-protected:
-    std::vector<std::string> lines;
-    void TracePane() {
-        Trace().TraceOn = true;
-        SetTracePane([this](const std::string& line) { lines.push_back(line); });
-    }
-};
+using StatementsTest = KernelTest;
 
 struct OutsideCase {
     const char* message;
