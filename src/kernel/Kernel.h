@@ -59,7 +59,8 @@ struct Handover {
     std::exception_ptr Error;                             // Failed, or thrown by the call: the exception
 };
 
-struct Kernel {
+class Kernel {
+public:
     // A new kernel becomes the current one; the one it replaces is current again when it
     // goes (kernels are made and destroyed in nested order, as scopes are).
     explicit Kernel(char decimalSeparator = '.');
