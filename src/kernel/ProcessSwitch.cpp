@@ -46,34 +46,6 @@ boost::context::fiber ProcessSwitch::NewProcess(OrvekProcessElement* element) {
     }
 }
 
-void ProcessSwitch::Run(boost::context::fiber& process, OrvekProcessElement* element) {
-    Kernel& k = *kernel;
-    for (;;) {
-        // A process that discards another keeps its own way back to the dispatcher aside.
-        boost::context::fiber callerWayBack = std::move(k.dispatcherContext);
-        {
-            Temporarily running(k.runningStack, &element->stack_);
-            Temporarily onProcessStack(k.onProcessStack, true);
-            process = std::move(process).resume();
-        }
-        k.dispatcherContext = std::move(callerWayBack);
-
-        // An overflow the fault handler caught, or one that left its mark in the red zone.
-        if (k.handover.Why == Suspension::StackOverflow ||
-            (process && !StackPool::RedZoneIntact(element->stack_))) {
-            k.handover.Why = Suspension::StackOverflow;
-            ReportFailure(*element);
-        }
-        if (k.handover.Why != Suspension::MainStackCall) return;
-        const std::function<void()>* call = k.handover.MainStackCall;
-        try {
-            CallOnMainStack(*call); // from another process: one more hop down to the dispatcher
-        } catch (...) {
-            k.handover.Error = std::current_exception(); // rethrown on the process stack
-        }
-    }
-}
-
 void ProcessSwitch::ReportFailure(const OrvekProcessElement& element) {
     Kernel& k = *kernel;
     switch (k.handover.Why) {
@@ -121,22 +93,9 @@ void ProcessSwitch::RefuseIfDiscarded() {
     ReportFailure(*k->discarding);
 }
 
-namespace {
-[[gnu::noinline, noreturn]] void Unwind() {
+void UnwindDiscardedProcess() {
     kernel->unwindRequested = false;
     throw ProcessDiscarded();
-}
-} // namespace
-
-void SuspendCurrent(Suspension why, double holdTime) {
-    Kernel& k = *kernel;
-    if (k.discarding != nullptr && why != Suspension::MainStackCall) [[unlikely]]
-        ProcessSwitch::RefuseIfDiscarded();
-    k.handover.Why = why;
-    k.handover.HoldTime = holdTime;
-    k.dispatcherContext = std::move(k.dispatcherContext).resume();
-    if (k.unwindRequested) [[unlikely]]
-        Unwind();
 }
 
 void AbandonOverflowedProcess() {
