@@ -8,10 +8,30 @@
 namespace halvo {
 namespace {
 
-bool ParseTime(const std::string& text, double& value) {
+// The latest stop time a run can reach. The ship lock model moves its clock by holds of
+// about 1 to 100; near 2^53 (9.007E15) adding 1 no longer changes a double, so a run could
+// never get there. At 1E15 a step of 1 is still exact with a margin of three binary digits.
+constexpr double LatestStopTime = 1E15;
+
+enum class TimeCheck { Valid, NotATime, Never, TooLate };
+
+TimeCheck ParseTime(const std::string& text, double& value) {
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    return error == std::errc() && stop == end && std::isfinite(value) && value >= 0 && value < orvek::Never;
+    if (stop != end) return TimeCheck::NotATime;
+    if (error == std::errc::result_out_of_range) {
+        // Too large or too small for a double: only an overflow of a positive number is a time
+        // beyond the end of time.
+        const auto exponent = text.find_first_of("eE");
+        const bool positive = text[0] != '-';
+        const bool overflow =
+            exponent != std::string::npos && exponent + 1 < text.size() && text[exponent + 1] != '-';
+        return positive && overflow ? TimeCheck::Never : TimeCheck::NotATime;
+    }
+    if (error != std::errc() || std::isnan(value) || value < 0) return TimeCheck::NotATime;
+    if (value >= orvek::Never) return TimeCheck::Never;
+    if (value > LatestStopTime) return TimeCheck::TooLate;
+    return TimeCheck::Valid;
 }
 
 } // namespace
@@ -35,8 +55,18 @@ std::optional<BatchOptions> ParseBatchOptions(const std::vector<std::string>& ar
             options.json = true;
         } else if (argument == "--until") {
             if (!value(text)) return std::nullopt;
-            if (!ParseTime(text, options.until)) {
+            switch (ParseTime(text, options.until)) {
+            case TimeCheck::Valid:
+                break;
+            case TimeCheck::NotATime:
                 error = "--until needs a time of 0 or more, not \"" + text + "\"";
+                return std::nullopt;
+            case TimeCheck::Never:
+                error = "--until needs a time below 1.7E307 (the time of no event), not \"" + text + "\"";
+                return std::nullopt;
+            case TimeCheck::TooLate:
+                error = "--until needs a time of at most 1E15, not \"" + text +
+                        "\": beyond it the clock cannot advance reliably by the model's smallest steps";
                 return std::nullopt;
             }
         } else if (argument == "--trace") {
@@ -64,7 +94,8 @@ std::string BatchUsage(const std::string& program) {
 
 Runs the ship lock model without a window and prints a summary.
 
-  --until T      stop time of the run (default 100000)
+  --until T      stop time of the run, 0 to 1E15 (default 100000); beyond 1E15 the
+                 clock can no longer advance reliably by the model's steps of 1 to 100
   --trace FILE   write every trace line, "is current now" lines included, to FILE
                  (- for standard output)
   --csv-dir DIR  write each collection's observations to DIR/<title>.csv

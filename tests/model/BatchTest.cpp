@@ -5,12 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace halvo::testing {
 namespace {
@@ -28,8 +37,24 @@ TEST(BatchOptionsTest, AcceptsTheDocumentedArgumentsAndRejectsEverythingElse) {
         {{"--until"}, "--until needs a value"},
         {{"--until", "soon"}, "--until needs a time of 0 or more, not \"soon\""},
         {{"--until", "-5"}, "--until needs a time of 0 or more, not \"-5\""},
-        {{"--until", "inf"}, "--until needs a time of 0 or more, not \"inf\""},
+        {{"--until", "nan"}, "--until needs a time of 0 or more, not \"nan\""},
+        {{"--until", "-inf"}, "--until needs a time of 0 or more, not \"-inf\""},
         {{"--until", "12x"}, "--until needs a time of 0 or more, not \"12x\""},
+        // Times the clock can never reach, and times it reaches only by steps far coarser than
+        // the model's holds, would run for ever.
+        {{"--until", "inf"}, "--until needs a time below 1.7E307 (the time of no event), not \"inf\""},
+        {{"--until", "1e400"}, "--until needs a time below 1.7E307 (the time of no event), not \"1e400\""},
+        {{"--until", "1e308"}, "--until needs a time below 1.7E307 (the time of no event), not \"1e308\""},
+        {{"--until", "1.7e307"},
+         "--until needs a time below 1.7E307 (the time of no event), not \"1.7e307\""},
+        {{"--until", "1e16"},
+         "--until needs a time of at most 1E15, not \"1e16\": beyond it the clock cannot advance "
+         "reliably by the model's smallest steps"},
+        {{"--until", "1.0000001e15"},
+         "--until needs a time of at most 1E15, not \"1.0000001e15\": beyond it the clock cannot advance "
+         "reliably by the model's smallest steps"},
+        {{"--until", "1e15"}, nullptr},
+        {{"--until", "0"}, nullptr},
         {{"--trace"}, "--trace needs a value"},
         {{"--trace", ""}, "--trace needs a file name or -"},
         {{"--csv-dir", ""}, "--csv-dir needs a folder"},
@@ -54,6 +79,13 @@ TEST(BatchOptionsTest, AcceptsTheDocumentedArgumentsAndRejectsEverythingElse) {
     EXPECT_EQ(ParseBatchOptions({}, error)->until, 100000);
 }
 
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
 TEST(BatchSummaryTest, CollectionTitlesBecomeSafeFileNames) {
     EXPECT_EQ(SafeFileName("Waitingtime ships arriving left"), "Waitingtime ships arriving left");
     EXPECT_EQ(SafeFileName("../etc/passwd"), "_.._etc_passwd");
@@ -61,9 +93,13 @@ TEST(BatchSummaryTest, CollectionTitlesBecomeSafeFileNames) {
     EXPECT_EQ(SafeFileName(""), "_");
 }
 
-// Runs halvo-batch with `arguments`; returns its exit code and standard output.
-int RunBatch(const std::string& arguments, std::string& output) {
-    const std::string command = std::string(HALVO_BATCH) + " " + arguments + " 2>/dev/null";
+// Runs halvo-batch with `arguments` (shell redirections allowed); returns its exit code and
+// standard output, and its standard error in `errors` if given.
+int RunBatch(const std::string& arguments, std::string& output, std::string* errors = nullptr) {
+    const auto errorFile = std::filesystem::path(::testing::TempDir()) /
+                           ("halvo-batch-stderr-" + std::to_string(::getpid()) + ".txt");
+    const std::string command =
+        std::string(HALVO_BATCH) + " " + arguments + " 2>" + (errors ? errorFile.string() : "/dev/null");
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return -1;
     char buffer[4096];
@@ -71,6 +107,10 @@ int RunBatch(const std::string& arguments, std::string& output) {
     for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
         output.append(buffer, n);
     const int status = pclose(pipe);
+    if (errors) {
+        *errors = ReadFile(errorFile);
+        std::filesystem::remove(errorFile);
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
