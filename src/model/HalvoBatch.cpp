@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 using namespace orvek;
@@ -26,6 +27,18 @@ struct TraceOutput {
     bool failed = false;
 };
 
+// Why CSV files cannot be written to `folder`, or empty if they can. A path whose status
+// cannot be read (a symbolic link loop, a name too long, a folder without permission) is
+// refused like a missing one.
+std::string CsvFolderProblem(const std::string& folder) {
+    std::error_code error;
+    const auto status = std::filesystem::status(folder, error);
+    if (error) return error.message();
+    if (status.type() == std::filesystem::file_type::not_found) return std::strerror(ENOENT);
+    if (status.type() != std::filesystem::file_type::directory) return std::strerror(ENOTDIR);
+    return {};
+}
+
 int Run(const halvo::BatchOptions& options) {
     TraceOutput trace;
     if (!options.traceFile.empty()) {
@@ -37,9 +50,12 @@ int Run(const halvo::BatchOptions& options) {
             return 1;
         }
     }
-    if (!options.csvDir.empty() && !std::filesystem::is_directory(options.csvDir)) {
-        std::cerr << "halvo-batch: " << options.csvDir << " is not a folder\n";
-        return 1;
+    if (!options.csvDir.empty()) {
+        if (const std::string problem = CsvFolderProblem(options.csvDir); !problem.empty()) {
+            std::cerr << "halvo-batch: cannot write CSV files to " << options.csvDir << ": " << problem
+                      << "\n";
+            return 1;
+        }
     }
 
     HeadlessProgram program({[&trace] {

@@ -149,5 +149,57 @@ TEST(BatchProgramTest, BadArgumentsAndUnwritableFilesGiveTheirExitCodes) {
     EXPECT_EQ(RunBatch("--until 10 --csv-dir /nonexistent-folder", output), 1);
 }
 
+// A fresh folder for one whole-program test; what a test locked is opened again to remove it.
+class BatchFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ =
+            std::filesystem::path(::testing::TempDir()) / ("halvo-batch-files-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        for (const auto& path : locked_)
+            std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        std::filesystem::remove_all(dir_);
+    }
+    // A new folder `name` with only `permissions`.
+    std::filesystem::path LockedFolder(const std::string& name, std::filesystem::perms permissions) {
+        const auto path = dir_ / name;
+        std::filesystem::create_directory(path);
+        std::filesystem::permissions(path, permissions);
+        locked_.push_back(path);
+        return path;
+    }
+
+    std::filesystem::path dir_;
+    std::vector<std::filesystem::path> locked_;
+    std::string output, errors;
+};
+
+// Permissions do not stop the superuser, so the folders they close are tried only without it.
+bool PermissionsApply() {
+    return ::geteuid() != 0;
+}
+
+TEST_F(BatchFilesTest, CsvFoldersThatCannotBeUsedAreRefusedWithOneMessage) {
+    std::filesystem::create_directory_symlink(dir_ / "loop", dir_ / "loop");
+    std::ofstream(dir_ / "file.txt") << "not a folder\n";
+    std::vector<std::filesystem::path> folders = {
+        dir_ / "loop",                // a symbolic link to itself
+        dir_ / "loop" / "inner",      // a path through it
+        dir_ / std::string(300, 'n'), // a name longer than a file system allows
+        dir_ / "missing",             // and the ones refused from the beginning
+        dir_ / "file.txt",
+    };
+    if (PermissionsApply()) folders.push_back(LockedFolder("closed", std::filesystem::perms::none) / "inner");
+    for (const auto& folder : folders) {
+        EXPECT_EQ(RunBatch("--until 10 --csv-dir '" + folder.string() + "'", output, &errors), 1) << folder;
+        EXPECT_EQ(errors.rfind("halvo-batch: cannot write CSV files to " + folder.string() + ": ", 0), 0u)
+            << errors;
+        EXPECT_EQ(output, "") << folder;
+    }
+}
+
 } // namespace
 } // namespace halvo::testing
