@@ -97,7 +97,8 @@ Runs the ship lock model without a window and prints a summary.
   --until T      stop time of the run, 0 to 1E15 (default 100000); beyond 1E15 the
                  clock can no longer advance reliably by the model's steps of 1 to 100
   --trace FILE   write every trace line, "is current now" lines included, to FILE
-                 (- for standard output)
+                 (- for standard output); an existing FILE is replaced (emptied) once
+                 the other arguments are checked and the run starts
   --csv-dir DIR  write each collection's observations to DIR/<title>.csv
   --json         print the summary as one JSON object:
                  {"clock", "activations",

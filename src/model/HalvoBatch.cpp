@@ -40,6 +40,16 @@ std::string CsvFolderProblem(const std::string& folder) {
 }
 
 int Run(const halvo::BatchOptions& options) {
+    if (!options.csvDir.empty()) {
+        if (const std::string problem = CsvFolderProblem(options.csvDir); !problem.empty()) {
+            std::cerr << "halvo-batch: cannot write CSV files to " << options.csvDir << ": " << problem
+                      << "\n";
+            return 1;
+        }
+    }
+
+    // Everything is checked before the trace file is opened: opening replaces it, and a
+    // refused run must leave the last run's trace alone.
     TraceOutput trace;
     if (!options.traceFile.empty()) {
         trace.owned = options.traceFile != "-";
@@ -50,14 +60,6 @@ int Run(const halvo::BatchOptions& options) {
             return 1;
         }
     }
-    if (!options.csvDir.empty()) {
-        if (const std::string problem = CsvFolderProblem(options.csvDir); !problem.empty()) {
-            std::cerr << "halvo-batch: cannot write CSV files to " << options.csvDir << ": " << problem
-                      << "\n";
-            return 1;
-        }
-    }
-
     HeadlessProgram program({[&trace] {
                                  SetModelName("halvo");
                                  if (trace.file) {

@@ -201,5 +201,21 @@ TEST_F(BatchFilesTest, CsvFoldersThatCannotBeUsedAreRefusedWithOneMessage) {
     }
 }
 
+TEST_F(BatchFilesTest, ARefusedRunLeavesTheTraceFileAloneAndARunThatStartsReplacesIt) {
+    const auto trace = dir_ / "old.trace";
+    std::ofstream(trace) << "the last run's trace\n";
+    EXPECT_EQ(RunBatch("--until 10 --trace " + trace.string() + " --csv-dir " + (dir_ / "missing").string(),
+                       output),
+              1);
+    EXPECT_EQ(ReadFile(trace), "the last run's trace\n");
+
+    EXPECT_EQ(RunBatch("--until 10 --trace " + trace.string(), output), 0);
+    EXPECT_EQ(ReadFile(trace).rfind("        0.00 Lock created\n", 0), 0u);
+    EXPECT_EQ(ReadFile(trace).find("the last run's trace"), std::string::npos);
+
+    EXPECT_EQ(RunBatch("--help", output), 0);
+    EXPECT_NE(output.find("replaced"), std::string::npos) << output;
+}
+
 } // namespace
 } // namespace halvo::testing
