@@ -17,14 +17,27 @@
 #include <system_error>
 #include <vector>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 using namespace orvek;
 
 namespace {
 
 struct TraceOutput {
+    std::string name; // the file's name, or "standard output"
     std::FILE* file = nullptr;
     bool owned = false;
     bool failed = false;
+
+    // Told at once, so that a long run does not hide it until its end; the run goes on for
+    // the summary and the CSV files.
+    void Fail(int errorNumber) {
+        if (failed) return;
+        failed = true;
+        std::cerr << "halvo-batch: cannot write the trace file " << name << ": " << std::strerror(errorNumber)
+                  << "\n";
+    }
 };
 
 // Why CSV files cannot be written to `folder`, or empty if they can. A path whose status
@@ -36,6 +49,15 @@ std::string CsvFolderProblem(const std::string& folder) {
     if (error) return error.message();
     if (status.type() == std::filesystem::file_type::not_found) return std::strerror(ENOENT);
     if (status.type() != std::filesystem::file_type::directory) return std::strerror(ENOTDIR);
+    // A folder that cannot take the files is found now, not after a run of hours. Creating a
+    // file is the only sure test: permissions do not stop the superuser, while a read-only or
+    // special file system stops everyone.
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+    std::string probe = (std::filesystem::path(folder) / ".halvo-batch-XXXXXX").string();
+    const int descriptor = ::mkstemp(probe.data());
+    if (descriptor < 0) return std::strerror(errno);
+    ::close(descriptor);
+    ::unlink(probe.c_str());
     return {};
 }
 
@@ -53,6 +75,7 @@ int Run(const halvo::BatchOptions& options) {
     TraceOutput trace;
     if (!options.traceFile.empty()) {
         trace.owned = options.traceFile != "-";
+        trace.name = trace.owned ? options.traceFile : "standard output";
         trace.file = trace.owned ? std::fopen(options.traceFile.c_str(), "w") : stdout;
         if (!trace.file) {
             std::cerr << "halvo-batch: cannot write the trace file " << options.traceFile << ": "
@@ -65,9 +88,10 @@ int Run(const halvo::BatchOptions& options) {
                                  if (trace.file) {
                                      Trace().TraceOn = true;
                                      SetTracePane([&trace](const std::string& line) {
+                                         if (trace.failed) return;
                                          if (std::fputs(line.c_str(), trace.file) < 0 ||
                                              std::fputc('\n', trace.file) == EOF)
-                                             trace.failed = true;
+                                             trace.Fail(errno);
                                      });
                                  }
                                  halvo::HalvoStartUp();
@@ -102,11 +126,9 @@ int Run(const halvo::BatchOptions& options) {
     // The trace ends with the run: taking the model down is not traced.
     Trace().TraceOn = false;
     SetTracePane(nullptr);
-    if (trace.file && (std::fflush(trace.file) != 0 || trace.failed)) {
-        std::cerr << "halvo-batch: writing the trace failed\n";
-        exitCode = 1;
-    }
-    if (trace.owned) std::fclose(trace.file);
+    if (trace.file && !trace.failed && std::fflush(trace.file) != 0) trace.Fail(errno);
+    if (trace.owned && std::fclose(trace.file) != 0) trace.Fail(errno);
+    if (trace.failed) exitCode = 1;
     return exitCode;
 }
 

@@ -217,5 +217,24 @@ TEST_F(BatchFilesTest, ARefusedRunLeavesTheTraceFileAloneAndARunThatStartsReplac
     EXPECT_NE(output.find("replaced"), std::string::npos) << output;
 }
 
+TEST_F(BatchFilesTest, ACsvFolderThatCannotBeWrittenIsRefusedBeforeTheRun) {
+    std::vector<std::filesystem::path> folders = {"/proc"}; // no one can create files there
+    if (PermissionsApply())
+        folders.push_back(LockedFolder("read-only", std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_exec));
+    for (const auto& folder : folders) {
+        EXPECT_EQ(RunBatch("--until 10 --csv-dir " + folder.string(), output, &errors), 1) << folder;
+        EXPECT_EQ(output, "") << folder << ": the run should not have begun";
+        EXPECT_EQ(errors.rfind("halvo-batch: cannot write CSV files to " + folder.string() + ": ", 0), 0u)
+            << errors;
+    }
+}
+
+TEST(BatchProgramTest, ATraceFileThatFailsDuringTheRunIsNamedWithTheReason) {
+    std::string output, errors;
+    EXPECT_EQ(RunBatch("--until 1000 --trace /dev/full", output, &errors), 1);
+    EXPECT_NE(errors.find("/dev/full: " + std::string(std::strerror(ENOSPC))), std::string::npos) << errors;
+}
+
 } // namespace
 } // namespace halvo::testing
