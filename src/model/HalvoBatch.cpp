@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -25,7 +26,7 @@ using namespace orvek;
 namespace {
 
 struct TraceOutput {
-    std::string name; // the file's name, or "standard output"
+    std::string name; // "file <its name>", or "to standard output"
     std::FILE* file = nullptr;
     bool owned = false;
     bool failed = false;
@@ -35,7 +36,7 @@ struct TraceOutput {
     void Fail(int errorNumber) {
         if (failed) return;
         failed = true;
-        std::cerr << "halvo-batch: cannot write the trace file " << name << ": " << std::strerror(errorNumber)
+        std::cerr << "halvo-batch: cannot write the trace " << name << ": " << std::strerror(errorNumber)
                   << "\n";
     }
 };
@@ -61,7 +62,29 @@ std::string CsvFolderProblem(const std::string& folder) {
     return {};
 }
 
+void SummaryFailed(int errorNumber) {
+    std::cerr << "halvo-batch: cannot write the summary to standard output: " << std::strerror(errorNumber)
+              << "\n";
+}
+
+// Writes the summary; false (and said on stderr) if it did not reach standard output.
+bool WriteSummary(const std::string& text) {
+    errno = 0;
+    std::cout << text << std::flush;
+    int failure = std::cout ? 0 : (errno != 0 ? errno : EIO);
+    if (failure == 0 && std::fflush(stdout) != 0) failure = errno;
+    if (failure == 0) return true;
+    SummaryFailed(failure);
+    return false;
+}
+
 int Run(const halvo::BatchOptions& options) {
+    // A closed standard output is found before the run; it would also let the trace file
+    // take its number and receive the summary.
+    if (::fcntl(STDOUT_FILENO, F_GETFL) == -1) {
+        SummaryFailed(errno);
+        return 1;
+    }
     if (!options.csvDir.empty()) {
         if (const std::string problem = CsvFolderProblem(options.csvDir); !problem.empty()) {
             std::cerr << "halvo-batch: cannot write CSV files to " << options.csvDir << ": " << problem
@@ -75,7 +98,7 @@ int Run(const halvo::BatchOptions& options) {
     TraceOutput trace;
     if (!options.traceFile.empty()) {
         trace.owned = options.traceFile != "-";
-        trace.name = trace.owned ? options.traceFile : "standard output";
+        trace.name = trace.owned ? "file " + options.traceFile : "to standard output";
         trace.file = trace.owned ? std::fopen(options.traceFile.c_str(), "w") : stdout;
         if (!trace.file) {
             std::cerr << "halvo-batch: cannot write the trace file " << options.traceFile << ": "
@@ -121,7 +144,8 @@ int Run(const halvo::BatchOptions& options) {
             }
         }
     }
-    std::cout << (options.json ? halvo::SummaryJson(summary) : halvo::SummaryTable(summary));
+    if (!WriteSummary(options.json ? halvo::SummaryJson(summary) : halvo::SummaryTable(summary)))
+        exitCode = 1;
 
     // The trace ends with the run: taking the model down is not traced.
     Trace().TraceOn = false;

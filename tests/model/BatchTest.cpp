@@ -201,6 +201,15 @@ TEST_F(BatchFilesTest, CsvFoldersThatCannotBeUsedAreRefusedWithOneMessage) {
     }
 }
 
+TEST(BatchProgramTest, ASummaryThatCannotBeWrittenIsAnError) {
+    std::string output, errors;
+    for (const std::string redirection : {">/dev/full", ">&-"}) {
+        EXPECT_EQ(RunBatch("--until 10 " + redirection, output, &errors), 1) << redirection;
+        EXPECT_EQ(errors.rfind("halvo-batch: cannot write the summary to standard output: ", 0), 0u)
+            << redirection << ": " << errors;
+    }
+}
+
 TEST_F(BatchFilesTest, ARefusedRunLeavesTheTraceFileAloneAndARunThatStartsReplacesIt) {
     const auto trace = dir_ / "old.trace";
     std::ofstream(trace) << "the last run's trace\n";
