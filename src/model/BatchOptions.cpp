@@ -107,8 +107,14 @@ Runs the ship lock model without a window and prints a summary.
                   "collections": [{"title", "count", "mean", "std", "q95", "max"}]}
   --help         show this text
 
-Exit codes: 0 the run ended, 1 a file could not be written, 2 bad arguments,
-255 an error of the model.
+SIGINT (Ctrl-C), SIGTERM or SIGHUP ends the run at the current time: the summary, the CSV
+files and the trace up to that time are still written. A second signal ends the program
+at once.
+
+Exit codes: 0 the run ended at its stop time; 1 a folder or file cannot be written
+(refused before the run where that can be seen) or writing the summary, a CSV file or
+the trace failed; 2 bad arguments; 130, 143, 129 the run was ended by SIGINT, SIGTERM,
+SIGHUP (128 + the signal's number); 255 an error of the model.
 )";
 }
 

@@ -1,7 +1,9 @@
 // halvo-batch: the ship lock model run headless from the command line.
 
 #include "kernel/Dispatcher.h"
+#include "kernel/Host.h"
 #include "kernel/Kernel.h"
+#include "kernel/Statements.h"
 #include "kernel/Trace.h"
 #include "library/HeadlessProgram.h"
 #include "model/BatchOptions.h"
@@ -9,21 +11,69 @@
 #include "model/HalvoUnit.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 using namespace orvek;
 
 namespace {
+
+// The stop signals: the first ends the run at the current clock, as the desktop program's
+// Quit does, so that the summary, the CSV files and whole trace lines are still written; the
+// handler only notes it, the batch host acts on it between events. The handler puts back the
+// dispositions found at the start, so a second signal ends the program at once.
+constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previousActions[std::size(StopSignals)];
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) {
+    stopSignal = signal;
+    for (std::size_t i = 0; i < std::size(StopSignals); ++i)
+        ::sigaction(StopSignals[i], &previousActions[i], nullptr);
+}
+
+void CatchStopSignals() {
+    for (std::size_t i = 0; i < std::size(StopSignals); ++i)
+        ::sigaction(StopSignals[i], nullptr, &previousActions[i]);
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    // All three blocked while one is handled: a second one waits for the default disposition.
+    sigemptyset(&action.sa_mask);
+    for (int signal : StopSignals)
+        sigaddset(&action.sa_mask, signal);
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < std::size(StopSignals); ++i) {
+        // A signal ignored by whoever started us (nohup) stays ignored.
+        if (previousActions[i].sa_handler == SIG_IGN) continue;
+        ::sigaction(StopSignals[i], &action, nullptr);
+    }
+}
+
+// Ends the run at the current clock once a stop signal has come (the dispatcher asks the host
+// before every event).
+class BatchHost : public HeadlessHost {
+public:
+    void ProcessMessages() override {
+        if (stopSignal == 0 || stopped_) return;
+        stopped_ = true;
+        SetStopTime(Now());
+    }
+
+private:
+    bool stopped_ = false;
+};
 
 struct TraceOutput {
     std::string name; // "file <its name>", or "to standard output"
@@ -106,6 +156,9 @@ int Run(const halvo::BatchOptions& options) {
             return 1;
         }
     }
+    CatchStopSignals();
+    // Declared before the program, so that it outlives the kernel that calls it.
+    BatchHost host;
     HeadlessProgram program({[&trace] {
                                  SetModelName("halvo");
                                  if (trace.file) {
@@ -120,6 +173,7 @@ int Run(const halvo::BatchOptions& options) {
                                  halvo::HalvoStartUp();
                              },
                              halvo::HalvoShutDown});
+    SetHost(&host);
     SetStopTime(options.until);
     RunSimulation();
 
@@ -153,6 +207,9 @@ int Run(const halvo::BatchOptions& options) {
     if (trace.file && !trace.failed && std::fflush(trace.file) != 0) trace.Fail(errno);
     if (trace.owned && std::fclose(trace.file) != 0) trace.Fail(errno);
     if (trace.failed) exitCode = 1;
+    // A write that failed outweighs the signal; otherwise the exit code tells which signal
+    // ended the run, as a shell would for a program the signal killed.
+    if (exitCode == 0 && stopSignal != 0) exitCode = 128 + stopSignal;
     return exitCode;
 }
 

@@ -245,5 +245,84 @@ TEST(BatchProgramTest, ATraceFileThatFailsDuringTheRunIsNamedWithTheReason) {
     EXPECT_NE(errors.find("/dev/full: " + std::string(std::strerror(ENOSPC))), std::string::npos) << errors;
 }
 
+// Starts halvo-batch with `arguments` and standard output to `output`, the stop signals in
+// their default disposition (a shell may hand them down ignored).
+pid_t StartBatch(const std::vector<std::string>& arguments, const std::filesystem::path& output) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int s : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&defaults, s);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    std::vector<std::string> words = {HALVO_BATCH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    if (posix_spawn(&child, HALVO_BATCH, &actions, &attributes, argv.data(), environ) != 0) child = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return child;
+}
+
+// Waits until the run has begun (the trace has lines), then half a second more.
+void WaitForTheRun(const std::filesystem::path& trace) {
+    for (int i = 0; i < 1000; ++i) {
+        std::error_code error;
+        if (std::filesystem::file_size(trace, error) > 0 && !error) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+}
+
+TEST_F(BatchFilesTest, TheFirstSignalEndsTheRunCleanlyWithItsExitCodeAndASecondOneAtOnce) {
+    struct SignalCase {
+        int signal;
+        int exitCode;
+    };
+    const auto summary = dir_ / "summary.txt";
+    const auto trace = dir_ / "run.trace";
+    const auto csv = dir_ / "csv";
+    for (const SignalCase c : {SignalCase{SIGINT, 130}, SignalCase{SIGTERM, 143}, SignalCase{SIGHUP, 129}}) {
+        std::filesystem::remove_all(csv);
+        std::filesystem::create_directory(csv);
+        std::filesystem::remove(trace);
+        const pid_t child =
+            StartBatch({"--until", "1e12", "--trace", trace.string(), "--csv-dir", csv.string()}, summary);
+        ASSERT_GT(child, 0);
+        WaitForTheRun(trace);
+        ::kill(child, c.signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "signal " << c.signal << " killed it";
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+        EXPECT_NE(ReadFile(summary).find("Passing time"), std::string::npos) << ReadFile(summary);
+        EXPECT_TRUE(std::filesystem::exists(csv / "Passing time.csv")) << c.signal;
+        const std::string lines = ReadFile(trace);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), '\n') << c.signal;
+    }
+
+    // Linux delivers the lower-numbered pending signal first: SIGINT asks for the clean end,
+    // SIGTERM then finds the default disposition back and ends the program at once.
+    const pid_t child = StartBatch({"--until", "1e12", "--trace", trace.string()}, summary);
+    ASSERT_GT(child, 0);
+    WaitForTheRun(trace);
+    ::kill(child, SIGINT);
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
 } // namespace
 } // namespace halvo::testing
