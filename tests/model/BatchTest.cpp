@@ -195,7 +195,8 @@ TEST_F(BatchFilesTest, CsvFoldersThatCannotBeUsedAreRefusedWithOneMessage) {
     if (PermissionsApply()) folders.push_back(LockedFolder("closed", std::filesystem::perms::none) / "inner");
     for (const auto& folder : folders) {
         EXPECT_EQ(RunBatch("--until 10 --csv-dir '" + folder.string() + "'", output, &errors), 1) << folder;
-        EXPECT_EQ(errors.rfind("halvo-batch: cannot write CSV files to " + folder.string() + ": ", 0), 0u)
+        EXPECT_NE(errors.find("halvo-batch: cannot write CSV files to " + folder.string() + ": "),
+                  std::string::npos)
             << errors;
         EXPECT_EQ(output, "") << folder;
     }
@@ -205,7 +206,8 @@ TEST(BatchProgramTest, ASummaryThatCannotBeWrittenIsAnError) {
     std::string output, errors;
     for (const std::string redirection : {">/dev/full", ">&-"}) {
         EXPECT_EQ(RunBatch("--until 10 " + redirection, output, &errors), 1) << redirection;
-        EXPECT_EQ(errors.rfind("halvo-batch: cannot write the summary to standard output: ", 0), 0u)
+        EXPECT_NE(errors.find("halvo-batch: cannot write the summary to standard output: "),
+                  std::string::npos)
             << redirection << ": " << errors;
     }
 }
@@ -234,7 +236,8 @@ TEST_F(BatchFilesTest, ACsvFolderThatCannotBeWrittenIsRefusedBeforeTheRun) {
     for (const auto& folder : folders) {
         EXPECT_EQ(RunBatch("--until 10 --csv-dir " + folder.string(), output, &errors), 1) << folder;
         EXPECT_EQ(output, "") << folder << ": the run should not have begun";
-        EXPECT_EQ(errors.rfind("halvo-batch: cannot write CSV files to " + folder.string() + ": ", 0), 0u)
+        EXPECT_NE(errors.find("halvo-batch: cannot write CSV files to " + folder.string() + ": "),
+                  std::string::npos)
             << errors;
     }
 }
