@@ -8,10 +8,30 @@
 namespace halvo {
 namespace {
 
-bool ParseTime(const std::string& text, double& value) {
+// The latest stop time a run can reach. The ship lock model moves its clock by holds of
+// about 1 to 100; near 2^53 (9.007E15) adding 1 no longer changes a double, so a run could
+// never get there. At 1E15 a step of 1 is still exact with a margin of three binary digits.
+constexpr double LatestStopTime = 1E15;
+
+enum class TimeCheck { Valid, NotATime, Never, TooLate };
+
+TimeCheck ParseTime(const std::string& text, double& value) {
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    return error == std::errc() && stop == end && std::isfinite(value) && value >= 0 && value < orvek::Never;
+    if (stop != end) return TimeCheck::NotATime;
+    if (error == std::errc::result_out_of_range) {
+        // Too large or too small for a double: only an overflow of a positive number is a time
+        // beyond the end of time.
+        const auto exponent = text.find_first_of("eE");
+        const bool positive = text[0] != '-';
+        const bool overflow =
+            exponent != std::string::npos && exponent + 1 < text.size() && text[exponent + 1] != '-';
+        return positive && overflow ? TimeCheck::Never : TimeCheck::NotATime;
+    }
+    if (error != std::errc() || std::isnan(value) || value < 0) return TimeCheck::NotATime;
+    if (value >= orvek::Never) return TimeCheck::Never;
+    if (value > LatestStopTime) return TimeCheck::TooLate;
+    return TimeCheck::Valid;
 }
 
 } // namespace
@@ -35,8 +55,18 @@ std::optional<BatchOptions> ParseBatchOptions(const std::vector<std::string>& ar
             options.json = true;
         } else if (argument == "--until") {
             if (!value(text)) return std::nullopt;
-            if (!ParseTime(text, options.until)) {
+            switch (ParseTime(text, options.until)) {
+            case TimeCheck::Valid:
+                break;
+            case TimeCheck::NotATime:
                 error = "--until needs a time of 0 or more, not \"" + text + "\"";
+                return std::nullopt;
+            case TimeCheck::Never:
+                error = "--until needs a time below 1.7E307 (the time of no event), not \"" + text + "\"";
+                return std::nullopt;
+            case TimeCheck::TooLate:
+                error = "--until needs a time of at most 1E15, not \"" + text +
+                        "\": beyond it the clock cannot advance reliably by the model's smallest steps";
                 return std::nullopt;
             }
         } else if (argument == "--trace") {
@@ -64,9 +94,11 @@ std::string BatchUsage(const std::string& program) {
 
 Runs the ship lock model without a window and prints a summary.
 
-  --until T      stop time of the run (default 100000)
+  --until T      stop time of the run, 0 to 1E15 (default 100000); beyond 1E15 the
+                 clock can no longer advance reliably by the model's steps of 1 to 100
   --trace FILE   write every trace line, "is current now" lines included, to FILE
-                 (- for standard output)
+                 (- for standard output); an existing FILE is replaced (emptied) once
+                 the other arguments are checked and the run starts
   --csv-dir DIR  write each collection's observations to DIR/<title>.csv
   --json         print the summary as one JSON object:
                  {"clock", "activations",
@@ -75,8 +107,14 @@ Runs the ship lock model without a window and prints a summary.
                   "collections": [{"title", "count", "mean", "std", "q95", "max"}]}
   --help         show this text
 
-Exit codes: 0 the run ended, 1 a file could not be written, 2 bad arguments,
-255 an error of the model.
+SIGINT (Ctrl-C), SIGTERM or SIGHUP ends the run at the current time: the summary, the CSV
+files and the trace up to that time are still written. A second signal ends the program
+at once.
+
+Exit codes: 0 the run ended at its stop time; 1 a folder or file cannot be written
+(refused before the run where that can be seen) or writing the summary, a CSV file or
+the trace failed; 2 bad arguments; 130, 143, 129 the run was ended by SIGINT, SIGTERM,
+SIGHUP (128 + the signal's number); 255 an error of the model.
 )";
 }
 

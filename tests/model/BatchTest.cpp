@@ -5,12 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace halvo::testing {
 namespace {
@@ -28,8 +37,24 @@ TEST(BatchOptionsTest, AcceptsTheDocumentedArgumentsAndRejectsEverythingElse) {
         {{"--until"}, "--until needs a value"},
         {{"--until", "soon"}, "--until needs a time of 0 or more, not \"soon\""},
         {{"--until", "-5"}, "--until needs a time of 0 or more, not \"-5\""},
-        {{"--until", "inf"}, "--until needs a time of 0 or more, not \"inf\""},
+        {{"--until", "nan"}, "--until needs a time of 0 or more, not \"nan\""},
+        {{"--until", "-inf"}, "--until needs a time of 0 or more, not \"-inf\""},
         {{"--until", "12x"}, "--until needs a time of 0 or more, not \"12x\""},
+        // Times the clock can never reach, and times it reaches only by steps far coarser than
+        // the model's holds, would run for ever.
+        {{"--until", "inf"}, "--until needs a time below 1.7E307 (the time of no event), not \"inf\""},
+        {{"--until", "1e400"}, "--until needs a time below 1.7E307 (the time of no event), not \"1e400\""},
+        {{"--until", "1e308"}, "--until needs a time below 1.7E307 (the time of no event), not \"1e308\""},
+        {{"--until", "1.7e307"},
+         "--until needs a time below 1.7E307 (the time of no event), not \"1.7e307\""},
+        {{"--until", "1e16"},
+         "--until needs a time of at most 1E15, not \"1e16\": beyond it the clock cannot advance "
+         "reliably by the model's smallest steps"},
+        {{"--until", "1.0000001e15"},
+         "--until needs a time of at most 1E15, not \"1.0000001e15\": beyond it the clock cannot advance "
+         "reliably by the model's smallest steps"},
+        {{"--until", "1e15"}, nullptr},
+        {{"--until", "0"}, nullptr},
         {{"--trace"}, "--trace needs a value"},
         {{"--trace", ""}, "--trace needs a file name or -"},
         {{"--csv-dir", ""}, "--csv-dir needs a folder"},
@@ -54,6 +79,13 @@ TEST(BatchOptionsTest, AcceptsTheDocumentedArgumentsAndRejectsEverythingElse) {
     EXPECT_EQ(ParseBatchOptions({}, error)->until, 100000);
 }
 
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
 TEST(BatchSummaryTest, CollectionTitlesBecomeSafeFileNames) {
     EXPECT_EQ(SafeFileName("Waitingtime ships arriving left"), "Waitingtime ships arriving left");
     EXPECT_EQ(SafeFileName("../etc/passwd"), "_.._etc_passwd");
@@ -61,9 +93,13 @@ TEST(BatchSummaryTest, CollectionTitlesBecomeSafeFileNames) {
     EXPECT_EQ(SafeFileName(""), "_");
 }
 
-// Runs halvo-batch with `arguments`; returns its exit code and standard output.
-int RunBatch(const std::string& arguments, std::string& output) {
-    const std::string command = std::string(HALVO_BATCH) + " " + arguments + " 2>/dev/null";
+// Runs halvo-batch with `arguments` (shell redirections allowed); returns its exit code and
+// standard output, and its standard error in `errors` if given.
+int RunBatch(const std::string& arguments, std::string& output, std::string* errors = nullptr) {
+    const auto errorFile = std::filesystem::path(::testing::TempDir()) /
+                           ("halvo-batch-stderr-" + std::to_string(::getpid()) + ".txt");
+    const std::string command =
+        std::string(HALVO_BATCH) + " " + arguments + " 2>" + (errors ? errorFile.string() : "/dev/null");
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return -1;
     char buffer[4096];
@@ -71,6 +107,10 @@ int RunBatch(const std::string& arguments, std::string& output) {
     for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
         output.append(buffer, n);
     const int status = pclose(pipe);
+    if (errors) {
+        *errors = ReadFile(errorFile);
+        std::filesystem::remove(errorFile);
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -107,6 +147,184 @@ TEST(BatchProgramTest, BadArgumentsAndUnwritableFilesGiveTheirExitCodes) {
     EXPECT_NE(output.find("Usage: halvo-batch"), std::string::npos);
     EXPECT_EQ(RunBatch("--until 10 --trace /nonexistent-folder/trace.txt", output), 1);
     EXPECT_EQ(RunBatch("--until 10 --csv-dir /nonexistent-folder", output), 1);
+}
+
+// A fresh folder for one whole-program test; what a test locked is opened again to remove it.
+class BatchFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ =
+            std::filesystem::path(::testing::TempDir()) / ("halvo-batch-files-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        for (const auto& path : locked_)
+            std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        std::filesystem::remove_all(dir_);
+    }
+    // A new folder `name` with only `permissions`.
+    std::filesystem::path LockedFolder(const std::string& name, std::filesystem::perms permissions) {
+        const auto path = dir_ / name;
+        std::filesystem::create_directory(path);
+        std::filesystem::permissions(path, permissions);
+        locked_.push_back(path);
+        return path;
+    }
+
+    std::filesystem::path dir_;
+    std::vector<std::filesystem::path> locked_;
+    std::string output, errors;
+};
+
+// Permissions do not stop the superuser, so the folders they close are tried only without it.
+bool PermissionsApply() {
+    return ::geteuid() != 0;
+}
+
+TEST_F(BatchFilesTest, CsvFoldersThatCannotBeUsedAreRefusedWithOneMessage) {
+    std::filesystem::create_directory_symlink(dir_ / "loop", dir_ / "loop");
+    std::ofstream(dir_ / "file.txt") << "not a folder\n";
+    std::vector<std::filesystem::path> folders = {
+        dir_ / "loop",                // a symbolic link to itself
+        dir_ / "loop" / "inner",      // a path through it
+        dir_ / std::string(300, 'n'), // a name longer than a file system allows
+        dir_ / "missing",             // and the ones refused from the beginning
+        dir_ / "file.txt",
+    };
+    if (PermissionsApply()) folders.push_back(LockedFolder("closed", std::filesystem::perms::none) / "inner");
+    for (const auto& folder : folders) {
+        EXPECT_EQ(RunBatch("--until 10 --csv-dir '" + folder.string() + "'", output, &errors), 1) << folder;
+        EXPECT_NE(errors.find("halvo-batch: cannot write CSV files to " + folder.string() + ": "),
+                  std::string::npos)
+            << errors;
+        EXPECT_EQ(output, "") << folder;
+    }
+}
+
+TEST(BatchProgramTest, ASummaryThatCannotBeWrittenIsAnError) {
+    std::string output, errors;
+    for (const std::string redirection : {">/dev/full", ">&-"}) {
+        EXPECT_EQ(RunBatch("--until 10 " + redirection, output, &errors), 1) << redirection;
+        EXPECT_NE(errors.find("halvo-batch: cannot write the summary to standard output: "),
+                  std::string::npos)
+            << redirection << ": " << errors;
+    }
+}
+
+TEST_F(BatchFilesTest, ARefusedRunLeavesTheTraceFileAloneAndARunThatStartsReplacesIt) {
+    const auto trace = dir_ / "old.trace";
+    std::ofstream(trace) << "the last run's trace\n";
+    EXPECT_EQ(RunBatch("--until 10 --trace " + trace.string() + " --csv-dir " + (dir_ / "missing").string(),
+                       output),
+              1);
+    EXPECT_EQ(ReadFile(trace), "the last run's trace\n");
+
+    EXPECT_EQ(RunBatch("--until 10 --trace " + trace.string(), output), 0);
+    EXPECT_EQ(ReadFile(trace).rfind("        0.00 Lock created\n", 0), 0u);
+    EXPECT_EQ(ReadFile(trace).find("the last run's trace"), std::string::npos);
+
+    EXPECT_EQ(RunBatch("--help", output), 0);
+    EXPECT_NE(output.find("replaced"), std::string::npos) << output;
+}
+
+TEST_F(BatchFilesTest, ACsvFolderThatCannotBeWrittenIsRefusedBeforeTheRun) {
+    std::vector<std::filesystem::path> folders = {"/proc"}; // no one can create files there
+    if (PermissionsApply())
+        folders.push_back(LockedFolder("read-only", std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_exec));
+    for (const auto& folder : folders) {
+        EXPECT_EQ(RunBatch("--until 10 --csv-dir " + folder.string(), output, &errors), 1) << folder;
+        EXPECT_EQ(output, "") << folder << ": the run should not have begun";
+        EXPECT_NE(errors.find("halvo-batch: cannot write CSV files to " + folder.string() + ": "),
+                  std::string::npos)
+            << errors;
+    }
+}
+
+TEST(BatchProgramTest, ATraceFileThatFailsDuringTheRunIsNamedWithTheReason) {
+    std::string output, errors;
+    EXPECT_EQ(RunBatch("--until 1000 --trace /dev/full", output, &errors), 1);
+    EXPECT_NE(errors.find("/dev/full: " + std::string(std::strerror(ENOSPC))), std::string::npos) << errors;
+}
+
+// Starts halvo-batch with `arguments` and standard output to `output`, the stop signals in
+// their default disposition (a shell may hand them down ignored).
+pid_t StartBatch(const std::vector<std::string>& arguments, const std::filesystem::path& output) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int s : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&defaults, s);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    std::vector<std::string> words = {HALVO_BATCH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    if (posix_spawn(&child, HALVO_BATCH, &actions, &attributes, argv.data(), environ) != 0) child = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return child;
+}
+
+// Waits until the run has begun (the trace has lines), then half a second more.
+void WaitForTheRun(const std::filesystem::path& trace) {
+    for (int i = 0; i < 1000; ++i) {
+        std::error_code error;
+        if (std::filesystem::file_size(trace, error) > 0 && !error) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+}
+
+TEST_F(BatchFilesTest, TheFirstSignalEndsTheRunCleanlyWithItsExitCodeAndASecondOneAtOnce) {
+    struct SignalCase {
+        int signal;
+        int exitCode;
+    };
+    const auto summary = dir_ / "summary.txt";
+    const auto trace = dir_ / "run.trace";
+    const auto csv = dir_ / "csv";
+    for (const SignalCase c : {SignalCase{SIGINT, 130}, SignalCase{SIGTERM, 143}, SignalCase{SIGHUP, 129}}) {
+        std::filesystem::remove_all(csv);
+        std::filesystem::create_directory(csv);
+        std::filesystem::remove(trace);
+        const pid_t child =
+            StartBatch({"--until", "1e12", "--trace", trace.string(), "--csv-dir", csv.string()}, summary);
+        ASSERT_GT(child, 0);
+        WaitForTheRun(trace);
+        ::kill(child, c.signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "signal " << c.signal << " killed it";
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+        EXPECT_NE(ReadFile(summary).find("Passing time"), std::string::npos) << ReadFile(summary);
+        EXPECT_TRUE(std::filesystem::exists(csv / "Passing time.csv")) << c.signal;
+        const std::string lines = ReadFile(trace);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), '\n') << c.signal;
+    }
+
+    // Linux delivers the lower-numbered pending signal first: SIGINT asks for the clean end,
+    // SIGTERM then finds the default disposition back and ends the program at once.
+    const pid_t child = StartBatch({"--until", "1e12", "--trace", trace.string()}, summary);
+    ASSERT_GT(child, 0);
+    WaitForTheRun(trace);
+    ::kill(child, SIGINT);
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
 }
 
 } // namespace
