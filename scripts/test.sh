@@ -12,4 +12,8 @@ if [ "${1:-}" = "--sanitize" ]; then
     cmake --build build-asan
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir build-asan --no-tests=error --output-on-failure -j2
+    # A long run of the model under the sanitizers gives the Release run's summary, byte for byte.
+    ASAN_OPTIONS=detect_leaks=1 build-asan/src/model/halvo-batch --until 10000000 --json >build-asan/summary-1e7.json
+    build/src/model/halvo-batch --until 10000000 --json >build/summary-1e7.json
+    cmp build/summary-1e7.json build-asan/summary-1e7.json
 fi
