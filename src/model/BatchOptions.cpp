@@ -53,6 +53,8 @@ std::optional<BatchOptions> ParseBatchOptions(const std::vector<std::string>& ar
             options.help = true;
         } else if (argument == "--json") {
             options.json = true;
+        } else if (argument == "--quiet") {
+            options.quiet = true;
         } else if (argument == "--until") {
             if (!value(text)) return std::nullopt;
             switch (ParseTime(text, options.until)) {
@@ -90,7 +92,7 @@ std::optional<BatchOptions> ParseBatchOptions(const std::vector<std::string>& ar
 }
 
 std::string BatchUsage(const std::string& program) {
-    return "Usage: " + program + R"( [--until T] [--trace FILE|-] [--csv-dir DIR] [--json]
+    return "Usage: " + program + R"( [--until T] [--trace FILE|-] [--csv-dir DIR] [--json] [--quiet]
 
 Runs the ship lock model without a window and prints a summary.
 
@@ -105,6 +107,9 @@ Runs the ship lock model without a window and prints a summary.
                   "queues": [{"name", "length", "avg_length", "max_length",
                               "total_passed", "direct", "avg_wait", "max_wait"}],
                   "collections": [{"title", "count", "mean", "std", "q95", "max"}]}
+  --quiet        no progress line: after 5 s of running, standard error otherwise shows
+                 the time reached, events per second and the time left (rewritten in
+                 place on a terminal, a new line once a minute elsewhere)
   --help         show this text
 
 SIGINT (Ctrl-C), SIGTERM or SIGHUP ends the run at the current time: the summary, the CSV

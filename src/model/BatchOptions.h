@@ -12,6 +12,7 @@ struct BatchOptions {
     std::string traceFile; // "-" for standard output; empty: no trace
     std::string csvDir;    // empty: no CSV files
     bool json = false;
+    bool quiet = false; // no progress line
     bool help = false;
 };
 

@@ -7,6 +7,7 @@
 #include "kernel/Trace.h"
 #include "library/HeadlessProgram.h"
 #include "model/BatchOptions.h"
+#include "model/BatchProgress.h"
 #include "model/BatchSummary.h"
 #include "model/HalvoUnit.h"
 
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -65,13 +67,16 @@ void CatchStopSignals() {
 // before every event).
 class BatchHost : public HeadlessHost {
 public:
+    explicit BatchHost(halvo::BatchProgress* progress) : progress_(progress) {}
     void ProcessMessages() override {
+        if (progress_) progress_->Update(Now(), ActivationCount());
         if (stopSignal == 0 || stopped_) return;
         stopped_ = true;
         SetStopTime(Now());
     }
 
 private:
+    halvo::BatchProgress* progress_; // nullptr: no progress line
     bool stopped_ = false;
 };
 
@@ -157,8 +162,13 @@ int Run(const halvo::BatchOptions& options) {
         }
     }
     CatchStopSignals();
-    // Declared before the program, so that it outlives the kernel that calls it.
-    BatchHost host;
+    // Declared before the program, so that they outlive the kernel that calls them. Trace
+    // lines on standard output would be torn by a progress line on the same terminal.
+    std::optional<halvo::BatchProgress> progress;
+    if (!options.quiet && options.traceFile != "-")
+        progress.emplace(options.until, ::isatty(STDERR_FILENO) == 1,
+                         [](const std::string& text) { std::fputs(text.c_str(), stderr); });
+    BatchHost host(progress ? &*progress : nullptr);
     HeadlessProgram program({[&trace] {
                                  SetModelName("halvo");
                                  if (trace.file) {
@@ -176,6 +186,7 @@ int Run(const halvo::BatchOptions& options) {
     SetHost(&host);
     SetStopTime(options.until);
     RunSimulation();
+    if (progress) progress->Finish();
 
     halvo::HalvoModel& model = halvo::Model();
     halvo::BatchSummary summary;

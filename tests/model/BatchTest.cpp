@@ -1,6 +1,7 @@
 // The headless program: its command line, its summary, and whole runs of the executable.
 
 #include "model/BatchOptions.h"
+#include "model/BatchProgress.h"
 #include "model/BatchSummary.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@ TEST(BatchOptionsTest, AcceptsTheDocumentedArgumentsAndRejectsEverythingElse) {
         {{}, nullptr},
         {{"--until", "250.5", "--trace", "-", "--csv-dir", "out", "--json"}, nullptr},
         {{"--help"}, nullptr},
+        {{"--quiet", "--until", "10"}, nullptr},
         {{"--until"}, "--until needs a value"},
         {{"--until", "soon"}, "--until needs a time of 0 or more, not \"soon\""},
         {{"--until", "-5"}, "--until needs a time of 0 or more, not \"-5\""},
@@ -325,6 +327,46 @@ TEST_F(BatchFilesTest, TheFirstSignalEndsTheRunCleanlyWithItsExitCodeAndASecondO
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
+// The progress line with a clock the test moves: silent at first, then in place on a
+// terminal or one line a minute elsewhere, ended cleanly.
+TEST(BatchProgressTest, StaysSilentAtFirstThenShowsTheTimeReachedAtItsPace) {
+    struct Look {
+        double wall;  // seconds after the start
+        double clock; // simulated time reached then; the events run at 1000 a second
+    };
+    struct Case {
+        bool terminal;
+        std::vector<Look> looks;
+        std::vector<std::string> written;
+    };
+    const std::string at6 = "halvo-batch: time 600.00 of 1000.00 (60%), 1000 events/s, about 4 s left";
+    const std::string at66 = "halvo-batch: time 660.00 of 1000.00 (66%), 1000 events/s, about 3 s left";
+    const Case cases[] = {
+        {false, {{1, 100}, {4.9, 490}}, {}},                      // a short run says nothing
+        {false, {{6, 600}, {6.5, 650}, {30, 700}}, {at6 + "\n"}}, // then once a minute
+        {false,
+         {{6, 600}, {66, 750}},
+         {at6 + "\n", "halvo-batch: time 750.00 of 1000.00 (75%), 1000 events/s, about 22 s left\n"}},
+        {true, {{6, 600}, {6.2, 620}, {6.6, 660}}, {"\r" + at6 + "\033[K", "\r" + at66 + "\033[K", "\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.terminal ? "terminal, " : "") + std::to_string(c.looks.size()) + " looks");
+        double now = 0;
+        std::vector<std::string> written;
+        BatchProgress progress(
+            1000, c.terminal, [&](const std::string& text) { written.push_back(text); }, [&] { return now; },
+            BatchProgress::Settings{});
+        for (const Look& look : c.looks) {
+            now = look.wall;
+            // The wall clock is read once per CallsPerLook updates.
+            for (std::uint64_t i = 0; i < BatchProgress::CallsPerLook; ++i)
+                progress.Update(look.clock, static_cast<std::uint64_t>(1000 * look.wall));
+        }
+        progress.Finish();
+        EXPECT_EQ(written, c.written);
+    }
 }
 
 } // namespace
