@@ -30,7 +30,7 @@ OrvekCollectionData::~OrvekCollectionData() {
 }
 
 void OrvekCollectionData::Collect(double x, double y) {
-    observations_.push_back({x, y});
+    if (keepObservations_ || count_ < QuantileBuildCount) observations_.push_back({x, y});
     sumY_ += y;
     sumSquaresY_ += y * y;
     ++count_;
@@ -49,11 +49,13 @@ void OrvekCollectionData::Collect(double x, double y) {
         quantileOrigin_ = smallestY_ - 50 * quantileWidth_;
         for (const TObservation& o : observations_)
             CountQuantileClasses(o.Y);
+        if (!keepObservations_) std::vector<TObservation>().swap(observations_);
     } else if (count_ > QuantileBuildCount) {
         CountQuantileClasses(y);
     }
 
-    if (figure_ != nullptr) OnMainStack([this] { ShowNewObservation(observations_.back()); });
+    if (figure_ != nullptr && !observations_.empty())
+        OnMainStack([this] { ShowNewObservation(observations_.back()); });
 }
 
 void OrvekCollectionData::CountQuantileClasses(double y) {
@@ -111,12 +113,17 @@ double OrvekCollectionData::Quantile(double percent) const {
 }
 
 void OrvekCollectionData::GetValue(std::int32_t index, double& x, double& y) const {
-    if (index < 0 || index >= count_) {
+    if (index < 0 || static_cast<std::size_t>(index) >= observations_.size()) {
         x = y = 0;
         return;
     }
     x = observations_[static_cast<std::size_t>(index)].X;
     y = observations_[static_cast<std::size_t>(index)].Y;
+}
+
+void OrvekCollectionData::KeepStatisticsOnly() {
+    keepObservations_ = false;
+    if (count_ >= QuantileBuildCount) std::vector<TObservation>().swap(observations_);
 }
 
 void OrvekCollectionData::ClearValues() {

@@ -42,6 +42,11 @@ public:
     void GetValue(std::int32_t index, double& x, double& y) const;
     // Drops every observation and starts the statistics afresh.
     void ClearValues();
+    // From now on keeps the statistics only, not the observations beyond the 100 that lay
+    // the quantile classes out: for a collection that no figure shows and no CSV file is
+    // written from (a long headless run), whose memory then stays flat. Observations(),
+    // GetValue and SaveToCSV see only those kept.
+    void KeepStatisticsOnly();
 
     void SetColor(TColor color); // and shows it in the figure, if any
     void SetCSVFile(const std::string& name) { csvFile_ = name; }
@@ -86,6 +91,7 @@ private:
     void ShowNewObservation(const TObservation& observation);
 
     std::vector<TObservation> observations_;
+    bool keepObservations_ = true;
     std::int32_t count_ = 0;
     double sumY_ = 0;
     double sumSquaresY_ = 0;

@@ -169,7 +169,7 @@ int Run(const halvo::BatchOptions& options) {
         progress.emplace(options.until, ::isatty(STDERR_FILENO) == 1,
                          [](const std::string& text) { std::fputs(text.c_str(), stderr); });
     BatchHost host(progress ? &*progress : nullptr);
-    HeadlessProgram program({[&trace] {
+    HeadlessProgram program({[&trace, &options] {
                                  SetModelName("halvo");
                                  if (trace.file) {
                                      Trace().TraceOn = true;
@@ -181,6 +181,11 @@ int Run(const halvo::BatchOptions& options) {
                                      });
                                  }
                                  halvo::HalvoStartUp();
+                                 // Without CSV files the observations themselves are not needed:
+                                 // memory stays flat however long the run.
+                                 if (options.csvDir.empty())
+                                     for (auto& collection : halvo::Model().ModelCollections)
+                                         collection->KeepStatisticsOnly();
                              },
                              halvo::HalvoShutDown});
     SetHost(&host);

@@ -146,5 +146,31 @@ TEST(ClearValues, StartsTheStatisticsAfresh) {
     EXPECT_EQ(cleared.SmallestX(), 0);
 }
 
+// A collection that keeps its statistics only gives the same statistics as one that keeps
+// every observation, whenever it is told so, and holds no observations beyond the first 100.
+TEST(KeepStatisticsOnly, GivesTheSameStatisticsWithoutTheObservations) {
+    for (const int toldAt : {0, 50, 100, 400}) {
+        SCOPED_TRACE(toldAt);
+        OrvekCollectionData all, statisticsOnly;
+        for (int i = 0; i < 1000; ++i) {
+            if (i == toldAt) statisticsOnly.KeepStatisticsOnly();
+            const double y = std::fmod(i * 37.0, 101.0) + 0.25 * (i % 7);
+            all.Collect(i, y);
+            statisticsOnly.Collect(i, y);
+        }
+        EXPECT_EQ(statisticsOnly.Count(), all.Count());
+        EXPECT_EQ(statisticsOnly.Mean(), all.Mean());
+        EXPECT_EQ(statisticsOnly.StandardDeviation(), all.StandardDeviation());
+        EXPECT_EQ(statisticsOnly.Quantile(95), all.Quantile(95));
+        EXPECT_EQ(statisticsOnly.LargestY(), all.LargestY());
+        EXPECT_EQ(statisticsOnly.SmallestX(), all.SmallestX());
+        EXPECT_TRUE(statisticsOnly.Observations().empty());
+        double x = -1, y = -1;
+        statisticsOnly.GetValue(500, x, y); // gone: reads as none, not past the end
+        EXPECT_EQ(x, 0);
+        EXPECT_EQ(y, 0);
+    }
+}
+
 } // namespace
 } // namespace orvek::testing
