@@ -168,7 +168,8 @@ void Dispatcher::ResumeCurrent(TEventNotice* notice) {
 void Dispatcher::RunProcess(OrvekProcessElement* element, boost::context::fiber process) {
     Kernel& k = *kernel;
     ProcessSwitch::Run(process, element);
-    switch (k.handover.Why) {
+    const Suspension why = k.handover.Why; // a discard below writes its own
+    switch (why) {
     case Suspension::Hold:
         element->resumePoint_ = OrvekProcessElement::ResumePoint::AfterHold;
         k.set.ScheduleOnTime(element, k.status.Clock + k.handover.HoldTime, k.status.Clock,
@@ -182,17 +183,12 @@ void Dispatcher::RunProcess(OrvekProcessElement* element, boost::context::fiber 
         k.pacing.AnnounceNewEvent();
         return;
     }
-    case Suspension::Returned:
-        element->Status = esData;
-        return;
+    case Suspension::Returned: // the process has ended: nothing to discard
     case Suspension::Finish:
-        element->Status = esData;
-        DiscardProcess(std::move(process), element);
-        return;
     case Suspension::FinishAndDestroy:
         element->Status = esData;
         DiscardProcess(std::move(process), element);
-        k.destroyList.push_back(element);
+        if (why == Suspension::FinishAndDestroy) k.destroyList.push_back(element);
         return;
     case Suspension::Abandon:
         DiscardProcess(std::move(process), element);

@@ -62,8 +62,6 @@ constexpr bool InOrderOfTheIds() {
 }
 static_assert(InOrderOfTheIds());
 
-} // namespace
-
 std::string ModelErrorText(ModelErrorId id, std::initializer_list<std::string> arguments) {
     const CatalogueEntry& entry = catalogue[static_cast<std::size_t>(id)];
     const std::vector<std::string> values(arguments);
@@ -77,6 +75,8 @@ std::string ModelErrorText(ModelErrorId id, std::initializer_list<std::string> a
     }
     return text;
 }
+
+} // namespace
 
 void ModelError(ModelErrorId id, std::initializer_list<std::string> arguments) {
     const std::string text = ModelErrorText(id, arguments);

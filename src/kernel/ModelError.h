@@ -38,12 +38,9 @@ enum class ModelErrorId {
     PredecessorNotInQueue,  // clock; "Error(Predecessor): %1 is not in %2"
 };
 
-// The text of `id` with %1, %2, ... replaced by `arguments`, the clock put first where the
-// catalogue says so.
-std::string ModelErrorText(ModelErrorId id, std::initializer_list<std::string> arguments);
-
-// Shows the text from the dispatcher's stack, as every user-interface call must be, and ends
-// the program.
+// Builds the text of `id` with %1, %2, ... replaced by `arguments` (the clock first where the
+// catalogue says so), shows it from the dispatcher's stack, as every user-interface call
+// must be, and ends the program.
 [[noreturn]] void ModelError(ModelErrorId id, std::initializer_list<std::string> arguments);
 
 // A time that is not a number cannot be placed among the others: `operation` (as in

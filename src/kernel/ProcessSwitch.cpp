@@ -9,8 +9,8 @@
 #include <signal.h>
 
 #include <cstdlib>
-#include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -70,12 +70,10 @@ void ProcessSwitch::ReportFailure(const OrvekProcessElement& element) {
 
 void DiscardProcess(boost::context::fiber process, OrvekProcessElement* owner) {
     if (!process) return;
-    // After shut-down (the end of the program) a process is unwound under a kernel of its own.
-    std::unique_ptr<Kernel> scratch;
-    if (kernel == nullptr) {
-        scratch = std::make_unique<Kernel>();
-        kernel = scratch.get();
-    }
+    // After shut-down (the end of the program) a process is unwound under a kernel of its own,
+    // current while it lives.
+    std::optional<Kernel> scratch;
+    if (kernel == nullptr) scratch.emplace();
     Kernel& k = *kernel;
     {
         Temporarily discarding(k.discarding, owner);
@@ -83,7 +81,6 @@ void DiscardProcess(boost::context::fiber process, OrvekProcessElement* owner) {
         ProcessSwitch::Run(process, owner);
     }
     if (k.handover.Why != Suspension::Unwound) ProcessSwitch::ReportFailure(*owner);
-    if (scratch) kernel = nullptr;
 }
 
 void ProcessSwitch::RefuseIfDiscarded() {

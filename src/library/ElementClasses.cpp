@@ -41,8 +41,4 @@ const TElementClass* FirstElementClass() {
     return CurrentLibrary().classes.First();
 }
 
-void ClearElementClasses() {
-    CurrentLibrary().classes.Clear();
-}
-
 } // namespace orvek

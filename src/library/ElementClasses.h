@@ -67,7 +67,4 @@ std::string NumberedElementName(const std::string& name, ProcessBody body);
 // The first record of the registry (nullptr while it is empty); records follow through Next.
 const TElementClass* FirstElementClass();
 
-// Empties the registry (library start-up and shut-down); numbering starts afresh.
-void ClearElementClasses();
-
 } // namespace orvek

@@ -73,12 +73,11 @@ void ElementRegistriesStartUp() {
     state.queueCount = 0;
     Show(state.queueCountSink, "Queues: 0");
 
-    {
-        Temporarily quiet(Trace().TraceEnabled, false);
-        state.allElements = QueueRegistry::MakeLibraryQueue("Elements");
-        state.claimers = QueueRegistry::MakeLibraryQueue("Claimers");
-    }
-    Trace().TraceEnabled = true; // the library's start-up leaves tracing enabled
+    // The library queues are made untraced, and the start-up leaves tracing enabled.
+    Trace().TraceEnabled = false;
+    state.allElements = QueueRegistry::MakeLibraryQueue("Elements");
+    state.claimers = QueueRegistry::MakeLibraryQueue("Claimers");
+    Trace().TraceEnabled = true;
 }
 
 void ElementRegistriesShutDown() {

@@ -156,8 +156,7 @@ int Run(const halvo::BatchOptions& options) {
         trace.name = trace.owned ? "file " + options.traceFile : "to standard output";
         trace.file = trace.owned ? std::fopen(options.traceFile.c_str(), "w") : stdout;
         if (!trace.file) {
-            std::cerr << "halvo-batch: cannot write the trace file " << options.traceFile << ": "
-                      << std::strerror(errno) << "\n";
+            trace.Fail(errno);
             return 1;
         }
     }
