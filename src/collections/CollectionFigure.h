@@ -31,6 +31,7 @@ public:
     // Draws the whole window anew: background, axes, labels, then the collections.
     virtual void DrawFigure() = 0;
 
+    std::string Title;  // the window caption, the choice in the collections window, the settings key
     TViewType ViewType = TViewType::None;
     double MinX = 0;    // left end of the X axis (bar and graph)
     double MaxX = 1000; // right end of the X axis (bar and graph)

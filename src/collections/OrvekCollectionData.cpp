@@ -30,6 +30,7 @@ OrvekCollectionData::~OrvekCollectionData() {
 }
 
 void OrvekCollectionData::Collect(double x, double y) {
+    if (!observations_.empty() && !(x >= observations_.back().X)) xNondecreasing_ = false;
     if (keepObservations_ || count_ < QuantileBuildCount) observations_.push_back({x, y});
     sumY_ += y;
     sumSquaresY_ += y * y;
@@ -121,6 +122,24 @@ void OrvekCollectionData::GetValue(std::int32_t index, double& x, double& y) con
     y = observations_[static_cast<std::size_t>(index)].Y;
 }
 
+std::int32_t OrvekCollectionData::FirstAtOrAfter(double x) const {
+    const auto atOrAfter = [x](const TObservation& o) { return o.X >= x; };
+    const auto found = xNondecreasing_
+                           ? std::partition_point(observations_.begin(), observations_.end(),
+                                                  [x](const TObservation& o) { return o.X < x; })
+                           : std::find_if(observations_.begin(), observations_.end(), atOrAfter);
+    return static_cast<std::int32_t>(found - observations_.begin());
+}
+
+std::int32_t OrvekCollectionData::FirstAfter(double x) const {
+    const auto after = [x](const TObservation& o) { return o.X > x; };
+    const auto found = xNondecreasing_
+                           ? std::partition_point(observations_.begin(), observations_.end(),
+                                                  [x](const TObservation& o) { return o.X <= x; })
+                           : std::find_if(observations_.begin(), observations_.end(), after);
+    return static_cast<std::int32_t>(found - observations_.begin());
+}
+
 void OrvekCollectionData::KeepStatisticsOnly() {
     keepObservations_ = false;
     if (count_ >= QuantileBuildCount) std::vector<TObservation>().swap(observations_);
@@ -129,6 +148,7 @@ void OrvekCollectionData::KeepStatisticsOnly() {
 void OrvekCollectionData::ClearValues() {
     // Statistics over observations that are gone would be wrong: everything starts afresh.
     std::vector<TObservation>().swap(observations_);
+    xNondecreasing_ = true;
     count_ = 0;
     sumY_ = sumSquaresY_ = runningMean_ = squaredDeviations_ = 0;
     smallestX_ = smallestY_ = 1.7E307;

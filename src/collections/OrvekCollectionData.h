@@ -65,6 +65,11 @@ public:
     void DetachFigure();
 
     const std::vector<TObservation>& Observations() const { return observations_; }
+    // The position of the first observation with X >= x (with X > x), or the number of
+    // observations when there is none; a binary search while the X values never went down,
+    // as they do not when X is the clock.
+    std::int32_t FirstAtOrAfter(double x) const;
+    std::int32_t FirstAfter(double x) const;
     std::int32_t Count() const { return count_; }
     double SumY() const { return sumY_; }
     double SumSquaresY() const { return sumSquaresY_; }
@@ -92,6 +97,7 @@ private:
 
     std::vector<TObservation> observations_;
     bool keepObservations_ = true;
+    bool xNondecreasing_ = true; // no observation's X is below the one before
     std::int32_t count_ = 0;
     double sumY_ = 0;
     double sumSquaresY_ = 0;

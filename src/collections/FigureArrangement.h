@@ -1,0 +1,82 @@
+#pragma once
+// What the collections window decides, without the window: which figures exist (FigureList,
+// which owns them), which figure shows each collection, the settings file that saves and
+// loads that arrangement, and the CSV files written when the window closes for good. The
+// window (Qt) shows the grid and the dialogs and calls these operations; the settings-file
+// fuzzer calls them with windows that only record.
+//
+// Every figure here names only collections that name it back, and no operation acts on a
+// collection that is not in the collection list.
+
+#include "collections/FigureWindow.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvek {
+
+class OrvekCollection;
+class OrvekCollectionFigure;
+class TCollectionList;
+
+class FigureArrangement {
+public:
+    // The choices of the Form column before the figures' titles.
+    static constexpr const char* HiddenChoice = "Hidden";
+    static constexpr const char* NewFigureChoice = "New Figure";
+
+    // `collections` is the program's collection list (not owned); `makeWindow` makes the
+    // window of every new figure.
+    FigureArrangement(TCollectionList& collections, FigureWindowFactory makeWindow);
+    ~FigureArrangement(); // the figures go, hiding their collections
+    FigureArrangement(const FigureArrangement&) = delete;
+    FigureArrangement& operator=(const FigureArrangement&) = delete;
+
+    const std::vector<std::unique_ptr<OrvekCollectionFigure>>& FigureList() const { return figures_; }
+    std::int32_t FigureCount() const { return figureCount_; } // the last "New Figure" number
+
+    // The Form column's items for a collection: "Hidden", "New Figure", then every figure's
+    // title in FigureList order.
+    std::vector<std::string> FormChoices() const;
+    // The Form cell's text: the title of the collection's figure, or "Hidden".
+    static std::string FormText(const OrvekCollection& collection);
+
+    // The user chose item `choice` of FormChoices() for `collection` (the collections
+    // window's combo): hide it, show it in a new figure, or move it to the figure of that
+    // item; a figure left without collections is destroyed. Returns the Form cell's new text.
+    std::string ChooseForm(OrvekCollection& collection, std::size_t choice);
+
+    // Writes the settings file `fileName` (replacing it). Empty on success, else the error.
+    std::string SaveSettings(const std::string& fileName) const;
+
+    struct LoadOutcome {
+        enum Kind { Loaded, NotFound, InvalidFormat, ConversionError, ReadError } kind = Loaded;
+        std::string message; // what to tell the user; empty when loaded
+    };
+    // Loads the settings file `fileName`: discards every figure, makes the figures the file
+    // lists and shows the collections it names in them. A value that does not convert
+    // stops the load there; what was made before it stays.
+    LoadOutcome LoadSettingsFile(const std::string& fileName);
+
+    // The closing for good (no run in progress): every collection leaves the list in turn,
+    // its CSV file is written and it is hidden; the figures go. Stops at the first CSV file
+    // that cannot be written and returns its error, leaving that collection and the later
+    // ones in the list; empty when all went.
+    std::string WriteCSVFilesAndRelease();
+
+    // Destroys `figure` (it must be in FigureList); its collections are hidden.
+    void DestroyFigure(OrvekCollectionFigure& figure);
+
+private:
+    OrvekCollectionFigure& MakeFigure(std::string title);
+    void DestroyIfEmpty(OrvekCollectionFigure* figure);
+
+    TCollectionList& collections_;
+    FigureWindowFactory makeWindow_;
+    std::vector<std::unique_ptr<OrvekCollectionFigure>> figures_;
+    std::int32_t figureCount_ = 0;
+};
+
+} // namespace orvek
