@@ -10,6 +10,7 @@
 
 #include "collections/FigureWindow.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 
 namespace orvek {
 
+class CollectionFigure;
 class OrvekCollection;
 class OrvekCollectionFigure;
 class TCollectionList;
@@ -59,6 +61,13 @@ public:
     // lists and shows the collections it names in them. A value that does not convert
     // stops the load there; what was made before it stays.
     LoadOutcome LoadSettingsFile(const std::string& fileName);
+    // The same load from the file's `content`, already read; `fileName` only names it in
+    // messages.
+    LoadOutcome LoadSettingsText(const std::string& content, const std::string& fileName);
+
+    // A settings file is a few lines per figure and collection: anything larger is refused
+    // unread, so that a wrong file (or a device) cannot fill the memory.
+    static constexpr std::size_t SettingsFileLimit = 16 * 1024 * 1024;
 
     // The closing for good (no run in progress): every collection leaves the list in turn,
     // its CSV file is written and it is hidden; the figures go. Stops at the first CSV file
@@ -72,6 +81,9 @@ public:
 private:
     OrvekCollectionFigure& MakeFigure(std::string title);
     void DestroyIfEmpty(OrvekCollectionFigure* figure);
+    // The figure of FigureList that `figure` is, or none.
+    OrvekCollectionFigure* Owned(const CollectionFigure* figure) const;
+    void DestroyAllFigures();
 
     TCollectionList& collections_;
     FigureWindowFactory makeWindow_;

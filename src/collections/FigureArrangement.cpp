@@ -1,0 +1,217 @@
+#include "collections/FigureArrangement.h"
+
+#include "collections/CollectionList.h"
+#include "collections/OrvekCollection.h"
+#include "collections/OrvekCollectionFigure.h"
+#include "collections/SafeTextFile.h"
+#include "collections/SettingsReader.h"
+#include "kernel/TextFormat.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvek {
+namespace {
+
+constexpr const char* FiguresSection = "[Figures]";
+constexpr const char* CollectionsSection = "[Collections]";
+
+// Reads the whole file, up to `limit` bytes. Empty on success, else what went wrong.
+// Reads through the descriptor instead of trusting the size the file claims: a device or a
+// file that grows would otherwise be read without end.
+std::string ReadBounded(const std::string& fileName, std::size_t limit, std::string& content) {
+    const int descriptor = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return std::generic_category().message(errno);
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+        ::close(descriptor);
+        return std::generic_category().message(EISDIR);
+    }
+    std::string error;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            error = std::generic_category().message(errno);
+            break;
+        }
+        if (got == 0) break;
+        if (content.size() + static_cast<std::size_t>(got) > limit) {
+            error = "larger than " + std::to_string(limit / (1024 * 1024)) + " MiB, not a settings file";
+            break;
+        }
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(descriptor);
+    return error;
+}
+
+} // namespace
+
+FigureArrangement::FigureArrangement(TCollectionList& collections, FigureWindowFactory makeWindow)
+    : collections_(collections), makeWindow_(std::move(makeWindow)) {}
+
+FigureArrangement::~FigureArrangement() {
+    DestroyAllFigures();
+}
+
+std::vector<std::string> FigureArrangement::FormChoices() const {
+    std::vector<std::string> choices{HiddenChoice, NewFigureChoice};
+    for (const auto& figure : figures_)
+        choices.push_back(figure->Title);
+    return choices;
+}
+
+std::string FigureArrangement::FormText(const OrvekCollection& collection) {
+    const CollectionFigure* figure = collection.Figure();
+    return figure != nullptr ? figure->Title : HiddenChoice;
+}
+
+OrvekCollectionFigure* FigureArrangement::Owned(const CollectionFigure* figure) const {
+    if (figure == nullptr) return nullptr;
+    for (const auto& owned : figures_)
+        if (owned.get() == figure) return owned.get();
+    return nullptr;
+}
+
+OrvekCollectionFigure& FigureArrangement::MakeFigure(std::string title) {
+    figures_.push_back(std::make_unique<OrvekCollectionFigure>(std::move(title), makeWindow_));
+    return *figures_.back();
+}
+
+void FigureArrangement::DestroyFigure(OrvekCollectionFigure& figure) {
+    const auto found = std::find_if(figures_.begin(), figures_.end(),
+                                    [&](const auto& owned) { return owned.get() == &figure; });
+    if (found == figures_.end()) return;
+    // Out of the list first, so that nothing reached from the destructor finds it there.
+    std::unique_ptr<OrvekCollectionFigure> doomed = std::move(*found);
+    figures_.erase(found);
+    doomed.reset();
+}
+
+void FigureArrangement::DestroyIfEmpty(OrvekCollectionFigure* figure) {
+    if (figure != nullptr && figure->NrOfCollections() == 0) DestroyFigure(*figure);
+}
+
+void FigureArrangement::DestroyAllFigures() {
+    while (!figures_.empty())
+        DestroyFigure(*figures_.front());
+}
+
+std::string FigureArrangement::ChooseForm(OrvekCollection& collection, std::size_t choice) {
+    if (collections_.IndexOf(collection) < 0 || choice >= 2 + figures_.size()) return FormText(collection);
+    CollectionFigure* shownIn = collection.Figure();
+    OrvekCollectionFigure* current = Owned(shownIn);
+
+    if (choice < 2) { // Hidden or New Figure
+        if (shownIn != nullptr) {
+            shownIn->RemoveCollection(collection);
+            DestroyIfEmpty(current);
+        }
+        if (choice == 1) {
+            ++figureCount_;
+            MakeFigure("Figure " + std::to_string(figureCount_))
+                .AddCollection(collection, collection.Title());
+        }
+        return FormText(collection);
+    }
+
+    OrvekCollectionFigure& target = *figures_[choice - 2];
+    if (shownIn == &target) return FormText(collection);
+    if (shownIn != nullptr) shownIn->RemoveCollection(collection);
+    // The target receives the collection before the figure it left goes.
+    target.AddCollection(collection, collection.Title());
+    DestroyIfEmpty(current);
+    return FormText(collection);
+}
+
+std::string FigureArrangement::SaveSettings(const std::string& fileName) const {
+    SafeTextFile file(fileName);
+    file.WriteLine(FiguresSection);
+    std::vector<std::string> lines;
+    for (const auto& figure : figures_) {
+        lines.clear();
+        figure->SaveToSettingsFile(lines);
+        for (const std::string& line : lines)
+            file.WriteLine(line);
+    }
+    file.WriteLine(CollectionsSection);
+    for (const OrvekCollection* collection : collections_) {
+        const CollectionFigure* figure = collection->Figure();
+        file.WriteLine("Title=" + collection->Title());
+        file.WriteLine("Figure=" + (figure != nullptr ? figure->Title : std::string()));
+        file.WriteLine("Color=" + std::to_string(collection->Color()));
+        file.WriteLine("CSV=" + collection->CSVFile());
+    }
+    if (file.Commit()) return {};
+    return file.Error();
+}
+
+FigureArrangement::LoadOutcome FigureArrangement::LoadSettingsFile(const std::string& fileName) {
+    struct stat status {};
+    if (::stat(fileName.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        return {LoadOutcome::NotFound, "Settings file " + fileName + " not found!"};
+    std::string content;
+    const std::string error = ReadBounded(fileName, SettingsFileLimit, content);
+    if (!error.empty())
+        return {LoadOutcome::ReadError, "Settings file " + fileName + " cannot be read: " + error};
+    return LoadSettingsText(content, fileName);
+}
+
+FigureArrangement::LoadOutcome FigureArrangement::LoadSettingsText(const std::string& content,
+                                                                   const std::string& fileName) {
+    SettingsReader reader(content);
+    if (reader.NextLine() != FiguresSection) return {LoadOutcome::InvalidFormat, "Invalid settings format"};
+
+    DestroyAllFigures();
+    try {
+        // Every pass reads a title line and the 13 lines of its block; past the end a block's
+        // first number fails, so a file without "[Collections]" stops there.
+        for (std::string line = reader.NextLine(); line != CollectionsSection; line = reader.NextLine())
+            MakeFigure(SettingsValue(line)).ReadFromSettingsFile(reader);
+
+        // The end is tested only before each group of four lines.
+        while (!reader.AtEnd()) {
+            OrvekCollection* collection = collections_.Find(Trimmed(reader.NextValue()));
+            if (collection == nullptr) {
+                for (int skipped = 0; skipped < 3; ++skipped)
+                    reader.NextLine();
+                continue;
+            }
+            const std::string figureTitle = Trimmed(reader.NextValue());
+            const auto figure = std::find_if(figures_.begin(), figures_.end(),
+                                             [&](const auto& f) { return f->Title == figureTitle; });
+            // A collection named twice leaves the figure of its first entry (AddCollection
+            // takes it out there); that figure stays, even when it is left empty.
+            if (figure != figures_.end()) (*figure)->AddCollection(*collection, collection->Title());
+            collection->SetColor(reader.NextInteger());
+            collection->SetCSVFile(Trimmed(reader.NextValue()));
+        }
+    } catch (const SettingsError& error) {
+        return {LoadOutcome::ConversionError, "Settings file " + fileName + ": " + error.what()};
+    }
+    return {};
+}
+
+std::string FigureArrangement::WriteCSVFilesAndRelease() {
+    while (!collections_.Empty()) {
+        OrvekCollection& collection = collections_[0];
+        std::string error;
+        // Written first: a collection whose file fails stays in the list with its observations.
+        if (!collection.SaveToCSV(collection.CSVFile(), collection.Title(), &error))
+            return error.empty() ? "Error writing file " + collection.CSVFile() : error;
+        collections_.Remove(collection);
+        if (CollectionFigure* figure = collection.Figure()) figure->RemoveCollection(collection);
+    }
+    DestroyAllFigures();
+    return {};
+}
+
+} // namespace orvek
