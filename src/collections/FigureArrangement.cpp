@@ -200,6 +200,31 @@ FigureArrangement::LoadOutcome FigureArrangement::LoadSettingsText(const std::st
     return {};
 }
 
+std::string FigureArrangement::Inconsistency() const {
+    for (const auto& figure : figures_) {
+        for (const OrvekCollectionData* collection : figure->Collections()) {
+            if (collection->Figure() != figure.get())
+                return "figure \"" + figure->Title + "\" lists a collection that does not name it";
+            if (collection->StatusBar() == nullptr)
+                return "figure \"" + figure->Title + "\" lists a collection without a status line";
+        }
+    }
+    for (const OrvekCollection* collection : collections_) {
+        const CollectionFigure* shownIn = collection->Figure();
+        if ((shownIn == nullptr) != (collection->StatusBar() == nullptr))
+            return "collection \"" + collection->Title() +
+                   "\" has a figure or a status line without the other";
+        if (shownIn == nullptr) continue;
+        const OrvekCollectionFigure* figure = Owned(shownIn);
+        if (figure == nullptr)
+            return "collection \"" + collection->Title() + "\" names a figure that is not in the list";
+        const auto& listed = figure->Collections();
+        if (std::count(listed.begin(), listed.end(), collection) != 1)
+            return "collection \"" + collection->Title() + "\" is not listed once by its figure";
+    }
+    return {};
+}
+
 std::string FigureArrangement::WriteCSVFilesAndRelease() {
     while (!collections_.Empty()) {
         OrvekCollection& collection = collections_[0];

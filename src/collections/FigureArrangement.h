@@ -78,6 +78,11 @@ public:
     // Destroys `figure` (it must be in FigureList); its collections are hidden.
     void DestroyFigure(OrvekCollectionFigure& figure);
 
+    // What breaks the links between figures and collections, or empty when they hold: every
+    // figure's collections name it back, every shown collection of the list is in its
+    // figure's collections, and that figure is in FigureList. For the tests and the fuzzer.
+    std::string Inconsistency() const;
+
 private:
     OrvekCollectionFigure& MakeFigure(std::string title);
     void DestroyIfEmpty(OrvekCollectionFigure* figure);
