@@ -23,15 +23,17 @@ constexpr const char* FiguresSection = "[Figures]";
 constexpr const char* CollectionsSection = "[Collections]";
 
 // Reads the whole file, up to `limit` bytes. Empty on success, else what went wrong.
-// Reads through the descriptor instead of trusting the size the file claims: a device or a
-// file that grows would otherwise be read without end.
+// Only a regular file is read (a pipe would wait for a writer for ever), and through the
+// descriptor instead of trusting the size the file claims, which may grow while it is read.
 std::string ReadBounded(const std::string& fileName, std::size_t limit, std::string& content) {
-    const int descriptor = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    const int descriptor = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) return std::generic_category().message(errno);
     struct stat status {};
-    if (::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int error = errno;
         ::close(descriptor);
-        return std::generic_category().message(EISDIR);
+        if (S_ISDIR(status.st_mode)) return std::generic_category().message(EISDIR);
+        return status.st_mode != 0 ? "not a regular file" : std::generic_category().message(error);
     }
     std::string error;
     char buffer[64 * 1024];

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 namespace orvek::testing {
 namespace {
@@ -25,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
 using Outcome = FigureArrangement::LoadOutcome;
+using namespace std::string_literals;
 
 constexpr const char* LeftTitle = "Waitingtime ships arriving left";
 constexpr const char* RightTitle = "Waitingtime ships arriving right";
@@ -296,6 +298,11 @@ TEST_F(Arrangement, AFileThatCannotBeReadIsRefused) {
     EXPECT_EQ(outcome.kind, Outcome::ReadError);
     EXPECT_EQ(outcome.message, "Settings file " + Path("folder.ocs") + " cannot be read: Is a directory");
 
+    ASSERT_EQ(::mkfifo(Path("pipe.ocs").c_str(), 0600), 0); // opening it to read would wait for a writer
+    outcome = arrangement.LoadSettingsFile(Path("pipe.ocs"));
+    EXPECT_EQ(outcome.kind, Outcome::ReadError);
+    EXPECT_EQ(outcome.message, "Settings file " + Path("pipe.ocs") + " cannot be read: not a regular file");
+
     const std::string big = Write("big.ocs", Golden());
     fs::resize_file(big, FigureArrangement::SettingsFileLimit + 1);
     outcome = arrangement.LoadSettingsFile(big);
@@ -560,6 +567,78 @@ INSTANTIATE_TEST_SUITE_P(
                    "Line 5: \"\" is not a valid integer",
                    {},
                    NoneShown}),
+    [](const auto& info) { return info.param.name; });
+
+// Inputs that once broke, or could break, the loader: whatever a file holds, figures and
+// collections keep naming each other, and what the arrangement then saves loads again with
+// the same figures.
+struct HostileCase {
+    std::string name;
+    std::string content;
+};
+
+class Hostile : public Arrangement, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(Hostile, KeepsTheLinksAndSavesAFileThatLoadsAgain) {
+    OrvekCollection second(PassingTitle);
+    for (OrvekCollection* collection : {&left, &right, &passing, &second})
+        for (double y : {-1.7E308, -3.0, 0.0, 7.5, 1E9, 1.7E308})
+            collection->Collect(y, y);
+    arrangement.LoadSettingsText(GetParam().content, "hostile.ocs");
+    ASSERT_EQ(arrangement.Inconsistency(), "");
+    ASSERT_EQ(arrangement.SaveSettings(Path("saved.ocs")), "");
+    const std::string saved = ReadFile(Path("saved.ocs"));
+    const Outcome again = arrangement.LoadSettingsFile(Path("saved.ocs"));
+    EXPECT_EQ(again.kind, Outcome::Loaded) << again.message;
+    EXPECT_EQ(arrangement.Inconsistency(), "");
+    ASSERT_EQ(arrangement.SaveSettings(Path("again.ocs")), "");
+    const auto figuresPart = [](const std::string& text) {
+        return text.substr(0, text.find("[Collections]"));
+    };
+    EXPECT_EQ(figuresPart(ReadFile(Path("again.ocs"))), figuresPart(saved));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Hostile,
+    ::testing::Values(
+        HostileCase{"NulBytesAndLoneCarriageReturns",
+                    ("[Figures]\r\nTitle=a\0b\r\r\n1\r\n2\r\n3\r\n4\r\nBar\r\n0\r\n0\r\n0\r\n0\r\n0\r\n3\r\n"
+                     "1\r\n0\r\n[Collections]\r\nTitle=Passing time\r\nFigure=a\0b\r\nColor=1\r\nCSV=\0"s)},
+        HostileCase{"AFigureTitledLikeTheSection",
+                    SettingsText({"[Collections]", "[Figures]"},
+                                 {"Title=Passing time", "Figure=[Collections]", "Color=1", "CSV="})},
+        HostileCase{"ExtremeAxesInAHistogram", Lines({"[Figures]",
+                                                      "Title=H",
+                                                      "Top=-2147483648",
+                                                      "Left=2147483647",
+                                                      "Height=0",
+                                                      "Width=-1",
+                                                      "Type=Histogram",
+                                                      "MinX=-1.7E308",
+                                                      "MinY=-1.7E308",
+                                                      "MaxX=1.7E308",
+                                                      "MaxY=-0.0",
+                                                      "Range=4.9E-324",
+                                                      "Classes=10000",
+                                                      "ClassWidth=1.7E308",
+                                                      "HistogramView=2",
+                                                      "[Collections]",
+                                                      "Title=Passing time",
+                                                      "Figure=H",
+                                                      "Color=-2147483648",
+                                                      "CSV=",
+                                                      "Title=Waitingtime ships arriving left",
+                                                      "Figure=H",
+                                                      "Color=0",
+                                                      "CSV="})},
+        HostileCase{"OneCollectionThroughEveryFigure",
+                    SettingsText({"A", "B", "C"},
+                                 {"Title=Passing time", "Figure=A", "Color=1", "CSV=", "Title=Passing time",
+                                  "Figure=B", "Color=1", "CSV=", "Title=Passing time", "Figure=C", "Color=1",
+                                  "CSV=", "Title=Passing time", "Figure=A", "Color=1", "CSV="})},
+        HostileCase{"AnOverlongTitleLine", "[Figures]\r\nTitle=" + std::string(10000, 'x') + "\r\n"},
+        HostileCase{"StopsInsideTheCollections",
+                    SettingsText({"A"}, {"Title=Passing time", "Figure=A", "Color=1e3", "CSV="})}),
     [](const auto& info) { return info.param.name; });
 
 // Closing for good.
