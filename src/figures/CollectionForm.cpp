@@ -426,20 +426,25 @@ void TCollectionForm::GoPrintFigure() {
 bool TCollectionForm::PrintFigure(QPrinter& printer) {
     QPainter painter;
     if (!painter.begin(&printer)) return false;
-    // The window's image as it is now: the canvas and the status lines under it.
     const int width = std::max(client_->width(), 1);
-    const int canvasHeight = canvas_->height();
     const int height = std::max(client_->height(), 1);
     const QRect page = painter.viewport();
     const double scale = std::min(double(page.width()) / width, double(page.height()) / height);
     painter.setViewport(page.x(), page.y(), int(width * scale), int(height * scale));
     painter.setWindow(0, 0, width, height);
-    painter.setClipRect(0, 0, width, height);
+    PaintWindow(painter);
+    return painter.end();
+}
 
-    orvek::DrawFigure(painter, width, canvasHeight, figure_, plotArea_, !statusBars_.empty());
+void TCollectionForm::PaintWindow(QPainter& painter) {
+    // Drawn anew rather than copied from the image, so that a printer gets lines and text.
+    DrawPending(); // the plot area follows the canvas
+    painter.save();
+    painter.setClipRect(0, 0, client_->width(), client_->height());
+    orvek::DrawFigure(painter, canvas_->width(), canvas_->height(), figure_, plotArea_, !statusBars_.empty());
     for (const TCollectionStatusBar* line : statusBars_)
         line->PaintPanels(painter, line->geometry());
-    return painter.end();
+    painter.restore();
 }
 
 TWindowGeometry TCollectionForm::Geometry() const {

@@ -57,6 +57,9 @@ public:
     // Prints the window's image (the figure and its status lines) on `printer`, scaled to fit
     // the page, as vector drawing. False when the printer cannot be started.
     bool PrintFigure(QPrinter& printer);
+    // The window's client area (the figure and its status lines) drawn anew on `painter`, in
+    // client pixels: what printing scales onto the page.
+    void PaintWindow(QPainter& painter);
 
     // The figure as drawn so far (pending drawing done first), for tests and screenshots.
     const QImage& FigureImage();
