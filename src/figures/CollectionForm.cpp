@@ -148,7 +148,8 @@ TCollectionForm::~TCollectionForm() {
 void TCollectionForm::CreateMenu() {
     QMenu* figureMenu = menuBar()->addMenu(QStringLiteral("&Figure"));
     figureMenu->setObjectName(QStringLiteral("FigureItem"));
-    const auto item = [this](QWidget* menu, const char* name, const char* text, void (TCollectionForm::*handler)()) {
+    const auto item = [this](QWidget* menu, const char* name, const char* text,
+                             void (TCollectionForm::*handler)()) {
         auto* action = new QAction(QString::fromLatin1(text), menu);
         action->setObjectName(QString::fromLatin1(name));
         connect(action, &QAction::triggered, this, handler);
@@ -222,7 +223,8 @@ void TCollectionForm::ShowInFront() {
     activateWindow();
 }
 
-CollectionStatusLine& TCollectionForm::AddStatusLine(OrvekCollectionData& collection, const std::string& caption) {
+CollectionStatusLine& TCollectionForm::AddStatusLine(OrvekCollectionData& collection,
+                                                     const std::string& caption) {
     auto* line = new TCollectionStatusBar(collection, caption, client_);
     statusBars_.push_back(line);
     LayOut();
@@ -363,7 +365,8 @@ void TCollectionForm::AxisItemClick() {
         xMinEdit_->setText(Fixed1(figure.MinY));
         xRangeEdit_->setText(QString::number(figure.Classes));
         classWidthEdit_->setText(Fixed1(figure.ClassWidth));
-        if (QAbstractButton* button = histogramTypeButtons_->button(figure.HistogramView)) button->setChecked(true);
+        if (QAbstractButton* button = histogramTypeButtons_->button(figure.HistogramView))
+            button->setChecked(true);
     } else {
         yMinEdit_->setText(Fixed1(figure.MinY));
         yMaxEdit_->setText(Fixed1(figure.MaxY));
@@ -406,8 +409,8 @@ void TCollectionForm::GoAcceptValues() {
 }
 
 void TCollectionForm::ShowInvalidValue() {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Invalid value"), QMessageBox::Ok,
-                    this);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Invalid value"),
+                    QMessageBox::Ok, this);
     box.exec();
 }
 
@@ -420,7 +423,8 @@ void TCollectionForm::GoPrintFigure() {
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted) return;
     if (!PrintFigure(printer))
-        QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("The printer could not be started"));
+        QMessageBox::critical(this, QStringLiteral("Error"),
+                              QStringLiteral("The printer could not be started"));
 }
 
 bool TCollectionForm::PrintFigure(QPrinter& printer) {
@@ -464,17 +468,19 @@ void TCollectionForm::SetGeometry(const TWindowGeometry& geometry) {
     for (const QScreen* screen : QGuiApplication::screens()) {
         const QRect area = screen->availableGeometry();
         if (first.isNull()) first = area;
-        const std::int64_t overlapWidth =
-            std::min<std::int64_t>(left + width, area.x() + area.width()) - std::max<std::int64_t>(left, area.x());
-        const std::int64_t overlapHeight =
-            std::min<std::int64_t>(top + height, area.y() + area.height()) - std::max<std::int64_t>(top, area.y());
-        if (overlapWidth >= std::min(VisibleWidth, width) && overlapHeight >= std::min(VisibleHeight, height) &&
-            top >= area.y() - VisibleHeight)
+        const std::int64_t overlapWidth = std::min<std::int64_t>(left + width, area.x() + area.width()) -
+                                          std::max<std::int64_t>(left, area.x());
+        const std::int64_t overlapHeight = std::min<std::int64_t>(top + height, area.y() + area.height()) -
+                                           std::max<std::int64_t>(top, area.y());
+        if (overlapWidth >= std::min(VisibleWidth, width) &&
+            overlapHeight >= std::min(VisibleHeight, height) && top >= area.y() - VisibleHeight)
             reachable = true;
     }
     if (!reachable && !first.isNull()) {
-        left = std::clamp<std::int64_t>(left, first.x(), std::max(first.x(), first.x() + first.width() - width));
-        top = std::clamp<std::int64_t>(top, first.y(), std::max(first.y(), first.y() + first.height() - height));
+        left =
+            std::clamp<std::int64_t>(left, first.x(), std::max(first.x(), first.x() + first.width() - width));
+        top = std::clamp<std::int64_t>(top, first.y(),
+                                       std::max(first.y(), first.y() + first.height() - height));
     }
     move(static_cast<int>(std::clamp<std::int64_t>(left, -MaxSize, 4 * MaxSize)),
          static_cast<int>(std::clamp<std::int64_t>(top, -MaxSize, 4 * MaxSize)));

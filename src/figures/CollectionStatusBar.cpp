@@ -60,6 +60,7 @@ void TCollectionStatusBar::paintEvent(QPaintEvent*) {
 void TCollectionStatusBar::PaintPanels(QPainter& painter, const QRect& area) const {
     painter.save();
     painter.setFont(font());
+    painter.fillRect(area, palette().color(QPalette::Window)); // the page has no background of its own
     int x = area.left();
     for (int panel = 0; panel < PanelCount; ++panel) {
         const int width = PanelWidths[static_cast<std::size_t>(panel)];
@@ -70,8 +71,8 @@ void TCollectionStatusBar::PaintPanels(QPainter& painter, const QRect& area) con
             GoDrawPanel(painter, inside);
         } else {
             painter.setPen(palette().color(QPalette::WindowText));
-            painter.drawText(inside.adjusted(2, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                             PanelText(panel));
+            painter.drawText(inside.adjusted(2, 0, -1, 0),
+                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, PanelText(panel));
         }
         x += width;
     }

@@ -53,8 +53,8 @@ void DrawMarks(QPainter& painter, const std::vector<TAxisMark>& marks) {
     for (const TAxisMark& mark : marks) {
         const QString text = QString::fromStdString(mark.Text);
         // Written on the background colour, as the window's canvas writes text.
-        painter.fillRect(QRect(mark.TextLeft, mark.TextTop, metrics.horizontalAdvance(text), metrics.height()),
-                         White);
+        painter.fillRect(
+            QRect(mark.TextLeft, mark.TextTop, metrics.horizontalAdvance(text), metrics.height()), White);
         painter.setPen(Black);
         painter.drawText(QPoint(mark.TextLeft, mark.TextTop + metrics.ascent()), text);
         DrawLine(painter, mark.TickX1, mark.TickY1, mark.TickX2, mark.TickY2, Black);
@@ -84,7 +84,8 @@ void RepaintBars(QPainter& painter, OrvekCollectionFigure& figure, const TPlotAr
     while (OrvekCollectionData* collection = figure.NextObservation(o)) {
         std::int32_t left = area.Left, right = area.Left + w;
         if (dx != 0) {
-            const std::int32_t cx = LimitedInt(std::int64_t{RoundPixel((o->X - figure.MinX) / dx * width)} + area.Left);
+            const std::int32_t cx =
+                LimitedInt(std::int64_t{RoundPixel((o->X - figure.MinX) / dx * width)} + area.Left);
             left = cx - w / 2;
             right = cx + w / 2;
         }
@@ -122,8 +123,8 @@ void RepaintGraph(QPainter& painter, OrvekCollectionFigure& figure, const TPlotA
                 LimitedInt(std::int64_t{RoundPixel((o.X - figure.MinX) / dx * width)} + area.Left),
                 LimitedInt(std::int64_t{area.Bottom} - RoundPixel((o.Y - figure.MinY) / dy * height))};
             if (collection->LastPoint.x != -1)
-                DrawLine(painter, collection->LastPoint.x, collection->LastPoint.y, collection->CurrentPoint.x,
-                         collection->CurrentPoint.y, color);
+                DrawLine(painter, collection->LastPoint.x, collection->LastPoint.y,
+                         collection->CurrentPoint.x, collection->CurrentPoint.y, color);
             collection->LastPoint = collection->CurrentPoint;
         }
     }
@@ -132,7 +133,10 @@ void RepaintGraph(QPainter& painter, OrvekCollectionFigure& figure, const TPlotA
 void RepaintHistogram(QPainter& painter, OrvekCollectionFigure& figure, const TPlotArea& area) {
     const double height = static_cast<double>(area.Bottom) - area.Top;
     const std::int64_t classes = DrawnClasses(figure);
-    std::int64_t w = classes != 0 ? TruncPixel((static_cast<double>(area.Right) - area.Left) / static_cast<double>(classes)) : 2;
+    std::int64_t w =
+        classes != 0
+            ? TruncPixel((static_cast<double>(area.Right) - area.Left) / static_cast<double>(classes))
+            : 2;
     if (w <= 1) w = 2;
     const auto columnLeft = [&](std::int64_t i) { return LimitedInt(area.Left + 1 + (i - 1) * w); };
     const auto columnRight = [&](std::int64_t i) { return LimitedInt(area.Left + 1 + (i - 1) * w + w - 1); };
@@ -155,10 +159,12 @@ void RepaintHistogram(QPainter& painter, OrvekCollectionFigure& figure, const TP
                 bars.push_back(&k);
             }
             // The tallest first, each lower one over it, so every collection shows at its top.
-            std::stable_sort(bars.begin(), bars.end(),
-                             [](const THistogramClass* a, const THistogramClass* b) { return a->Fraction > b->Fraction; });
+            std::stable_sort(
+                bars.begin(), bars.end(),
+                [](const THistogramClass* a, const THistogramClass* b) { return a->Fraction > b->Fraction; });
             for (const THistogramClass* k : bars)
-                DrawRectangle(painter, columnLeft(i), LimitedInt(std::int64_t{area.Bottom} - RoundPixel(height * k->Fraction)),
+                DrawRectangle(painter, columnLeft(i),
+                              LimitedInt(std::int64_t{area.Bottom} - RoundPixel(height * k->Fraction)),
                               columnRight(i), area.Bottom, Black, ToQColor(k->Color));
         }
     }
@@ -167,13 +173,14 @@ void RepaintHistogram(QPainter& painter, OrvekCollectionFigure& figure, const TP
             if (collection->Count() <= 0) continue;
             const QColor color = ToQColor(collection->Color());
             // The classes between the outer two: values outside them leave the marks below the top.
-            const std::int64_t inner =
-                std::min<std::int64_t>(classes, static_cast<std::int64_t>(collection->ClassCounts.size()) - 2);
+            const std::int64_t inner = std::min<std::int64_t>(
+                classes, static_cast<std::int64_t>(collection->ClassCounts.size()) - 2);
             double cumulative = 0;
             for (std::int64_t i = 1; i <= inner; ++i) {
                 cumulative += collection->ClassCounts[static_cast<std::size_t>(i)].Count;
                 const double fraction = cumulative / collection->Count();
-                const std::int32_t top = LimitedInt(std::int64_t{area.Bottom} - RoundPixel(height * fraction) - 1);
+                const std::int32_t top =
+                    LimitedInt(std::int64_t{area.Bottom} - RoundPixel(height * fraction) - 1);
                 DrawRectangle(painter, columnLeft(i), top, columnRight(i), top + 2, color, color);
             }
         }
@@ -256,8 +263,8 @@ std::vector<TAxisMark> XAxisMarks(const OrvekCollectionFigure& figure, const TPl
     return marks;
 }
 
-void DrawRectangle(QPainter& painter, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
-                   const QColor& pen, const QColor& brush) {
+void DrawRectangle(QPainter& painter, std::int32_t left, std::int32_t top, std::int32_t right,
+                   std::int32_t bottom, const QColor& pen, const QColor& brush) {
     if (right < left) std::swap(left, right);
     if (bottom < top) std::swap(top, bottom);
     const std::int32_t width = right - left, height = bottom - top;
@@ -293,10 +300,17 @@ void Repaint(QPainter& painter, OrvekCollectionFigure& figure, const TPlotArea& 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     switch (figure.ViewType) {
-    case TViewType::Bar: RepaintBars(painter, figure, area); break;
-    case TViewType::Graph: RepaintGraph(painter, figure, area); break;
-    case TViewType::Histogram: RepaintHistogram(painter, figure, area); break;
-    case TViewType::None: break;
+    case TViewType::Bar:
+        RepaintBars(painter, figure, area);
+        break;
+    case TViewType::Graph:
+        RepaintGraph(painter, figure, area);
+        break;
+    case TViewType::Histogram:
+        RepaintHistogram(painter, figure, area);
+        break;
+    case TViewType::None:
+        break;
     }
     painter.restore();
 }

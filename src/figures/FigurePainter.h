@@ -70,8 +70,8 @@ std::vector<TAxisMark> XAxisMarks(const OrvekCollectionFigure& figure, const TPl
 // Draws the rectangle (left, top, right, bottom), right and bottom excluded: the outline in
 // `pen`, the inside in `brush`. An empty rectangle draws nothing; a reversed one is turned
 // round first.
-void DrawRectangle(QPainter& painter, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
-                   const QColor& pen, const QColor& brush);
+void DrawRectangle(QPainter& painter, std::int32_t left, std::int32_t top, std::int32_t right,
+                   std::int32_t bottom, const QColor& pen, const QColor& brush);
 
 // Everything anew on a client area of `width` x `height`: the background white, then, with
 // `hasCollections`, the axes, labels and ticks of the figure's view and the figure's

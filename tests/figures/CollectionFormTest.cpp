@@ -71,7 +71,8 @@ protected:
 
     void SetUp() override { ASSERT_TRUE(QTest::qWaitForWindowExposed(&form)); }
 
-    OrvekCollectionData& Show(TColor color, const std::vector<TObservation>& observations, const std::string& title) {
+    OrvekCollectionData& Show(TColor color, const std::vector<TObservation>& observations,
+                              const std::string& title) {
         collections.push_back(std::make_unique<OrvekCollectionData>());
         OrvekCollectionData& data = *collections.back();
         data.SetColor(color);
@@ -85,7 +86,9 @@ protected:
         ASSERT_NE(action, nullptr) << item;
         action->trigger();
     }
-    template <typename T> T* Find(const char* name) const { return form.findChild<T*>(QString::fromLatin1(name)); }
+    template <typename T> T* Find(const char* name) const {
+        return form.findChild<T*>(QString::fromLatin1(name));
+    }
     QLineEdit* Edit(const char* name) const { return Find<QLineEdit>(name); }
     void Type(const char* edit, const char* text) {
         Edit(edit)->clear();
@@ -177,7 +180,7 @@ TEST_F(FigureWindow, MenuSwitchesTheViewAndDrawsItAnew) {
     Choose("HistogramItem");
     EXPECT_EQ(figure->ViewType, TViewType::Histogram);
     EXPECT_EQ(collections[0]->ClassCounts.size(), 22u); // laid out with 20 classes
-    EXPECT_EQ(collections[0]->ClassCounts[6].Count, 2);  // 50 lies in class 6 of 10 from 0
+    EXPECT_EQ(collections[0]->ClassCounts[6].Count, 2); // 50 lies in class 6 of 10 from 0
     EXPECT_EQ(axisCorner(), Black);
 
     Choose("NoneItem");
@@ -390,7 +393,8 @@ TEST_F(FigureWindow, KeepsAPlaceFromASettingsFileOnTheScreenAndUsable) {
     EXPECT_EQ(back.Height, sane.Height);
     EXPECT_EQ(back.Width, sane.Width);
 
-    const std::int32_t most = std::numeric_limits<std::int32_t>::max(), least = std::numeric_limits<std::int32_t>::min();
+    const std::int32_t most = std::numeric_limits<std::int32_t>::max(),
+                       least = std::numeric_limits<std::int32_t>::min();
     for (const TWindowGeometry& hostile :
          {TWindowGeometry{most, most, most, most}, TWindowGeometry{least, least, least, least},
           TWindowGeometry{-5000, 90000, 0, -1}, TWindowGeometry{screen.bottom() + 10, 0, 300, 400}}) {

@@ -195,7 +195,7 @@ TEST_F(Histogram, ColumnsLeaveAGapAndTheLowerBarIsDrawnOverTheHigher) {
     EXPECT_EQ(RowsOf(100, 0, 249, Red), Range(111, 159));
     EXPECT_EQ(RowsOf(100, 0, 249, Blue), Range(161, 208));
     EXPECT_EQ(ColumnsOf(130, 40, 150, Black), (Columns{50, 51, 149})); // axis, outline, outline
-    EXPECT_EQ(Pixel(150, 130), White);                                  // the gap between columns
+    EXPECT_EQ(Pixel(150, 130), White);                                 // the gap between columns
     // Class 2: blue is the taller one now, and red is drawn over it.
     EXPECT_EQ(RowsOf(200, 0, 249, Blue), Range(61, 109));
     EXPECT_EQ(RowsOf(200, 0, 249, Red), Range(111, 208));
@@ -296,8 +296,8 @@ TEST_F(DrawnFigure, BarAndGraphAxesRunFromMinToMaxAndFollowTheMovedAxis) {
     std::vector<std::string> texts;
     for (const TAxisMark& mark : YAxisMarks(figure, Area, metrics))
         texts.push_back(mark.Text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"0.0", "10.0", "20.0", "30.0", "40.0", "50.0", "60.0", "70.0", "80.0",
-                                               "90.0", "100.0"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"0.0", "10.0", "20.0", "30.0", "40.0", "50.0", "60.0", "70.0",
+                                               "80.0", "90.0", "100.0"}));
     data.Collect(1200, 50); // beyond MaxX: the axis moves on by half its span
     texts.clear();
     for (const TAxisMark& mark : XAxisMarks(figure, Area, metrics))
@@ -358,7 +358,7 @@ TEST_P(HostileSettings, DrawWithoutFailingInEveryView) {
             if (view == TViewType::Histogram) figure.MakeHistograms();
             window->image.fill(Qt::gray);
             figure.DrawFigure();
-            EXPECT_EQ(Pixel(0, 0), White); // drawn from the background on
+            EXPECT_EQ(Pixel(0, 0), White);             // drawn from the background on
             figure.Collections()[0]->Collect(500, 50); // and one observation more, as in a run
         }
     }

@@ -59,13 +59,16 @@ int main(int argc, char** argv) {
 
     auto figure = std::make_unique<orvek::OrvekCollectionFigure>("Waiting times", orvek::FigureWindows());
     auto& form = dynamic_cast<orvek::TCollectionForm&>(figure->Form());
-    const auto choose = [&](const char* item) { form.findChild<QAction*>(QString::fromLatin1(item))->trigger(); };
-    if (!QTest::qWaitForWindowExposed(&form)) std::fprintf(stderr, "figure-screenshots: the window did not show\n");
+    const auto choose = [&](const char* item) {
+        form.findChild<QAction*>(QString::fromLatin1(item))->trigger();
+    };
+    if (!QTest::qWaitForWindowExposed(&form))
+        std::fprintf(stderr, "figure-screenshots: the window did not show\n");
 
     orvek::OrvekCollectionData left, right;
     left.SetColor(0x0000D0);  // red
     right.SetColor(0xC07000); // blue
-    form.resize(660, 380); // wide enough for the whole status lines
+    form.resize(660, 380);    // wide enough for the whole status lines
     choose("BarItem");
     figure->AddCollection(left, "Waiting time left");
     figure->AddCollection(right, "Waiting time right");
