@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-LAYERS=(kernel library collections animation views desktop model)
+LAYERS=(kernel library collections animation views figures desktop model)
 CORE=(kernel library collections animation) # plain C++, no Qt
 INCLUDE='^[[:space:]]*#[[:space:]]*include[[:space:]]*'
 
@@ -36,7 +36,7 @@ done
 for folder in "${CORE[@]}"; do
     [ -d "src/$folder" ] || continue
     while IFS=: read -r file line text; do
-        fail "$file:$line: $text: $folder is in the Qt-free core (${CORE[*]}); Qt code goes in views/ or desktop/"
+        fail "$file:$line: $text: $folder is in the Qt-free core (${CORE[*]}); Qt code goes in views/, figures/ or desktop/"
     done < <(grep -rnE "${INCLUDE}<Q" "src/$folder" || true)
 done
 

@@ -1,0 +1,318 @@
+#include "figures/FigurePainter.h"
+
+#include "collections/OrvekCollectionData.h"
+#include "collections/OrvekCollectionFigure.h"
+#include "kernel/TextFormat.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvek {
+namespace {
+
+const QColor White(255, 255, 255);
+const QColor Black(0, 0, 0);
+
+double Limited(double value) {
+    return std::clamp(value, -double{PixelLimit}, double{PixelLimit});
+}
+
+std::int32_t LimitedInt(std::int64_t value) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, -PixelLimit, PixelLimit));
+}
+
+// A line as the figures were designed to draw it: from the first point up to, not including,
+// the second. Lines along an axis are filled as rectangles, so that they are exact on the
+// screen and scale with the page when printed.
+void DrawLine(QPainter& painter, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+              const QColor& color) {
+    if (y1 == y2) {
+        if (x1 == x2) return;
+        const std::int32_t from = x1 < x2 ? x1 : x2 + 1;
+        painter.fillRect(QRect(from, y1, std::abs(x2 - x1), 1), color);
+    } else if (x1 == x2) {
+        const std::int32_t from = y1 < y2 ? y1 : y2 + 1;
+        painter.fillRect(QRect(x1, from, 1, std::abs(y2 - y1)), color);
+    } else {
+        // One pixel wide on the screen; on a scaled device (the printer) one client pixel.
+        const bool scaled = painter.combinedTransform().m11() > 1.5;
+        QPen pen(color, scaled ? 1 : 0);
+        pen.setCapStyle(Qt::FlatCap);
+        painter.setPen(pen);
+        painter.drawLine(x1, y1, x2, y2);
+    }
+}
+
+void DrawMarks(QPainter& painter, const std::vector<TAxisMark>& marks) {
+    const QFontMetrics metrics = painter.fontMetrics();
+    for (const TAxisMark& mark : marks) {
+        const QString text = QString::fromStdString(mark.Text);
+        // Written on the background colour, as the window's canvas writes text.
+        painter.fillRect(
+            QRect(mark.TextLeft, mark.TextTop, metrics.horizontalAdvance(text), metrics.height()), White);
+        painter.setPen(Black);
+        painter.drawText(QPoint(mark.TextLeft, mark.TextTop + metrics.ascent()), text);
+        DrawLine(painter, mark.TickX1, mark.TickY1, mark.TickX2, mark.TickY2, Black);
+    }
+}
+
+// The figure keeps its classes within 0 ... MaxClasses; a value set around that rule draws as
+// the nearest of those, never as a loop over billions of columns.
+std::int32_t DrawnClasses(const OrvekCollectionFigure& figure) {
+    return std::clamp<std::int32_t>(figure.Classes, 0, OrvekCollectionFigure::MaxClasses);
+}
+
+int TextWidth(const QFontMetrics& metrics, const std::string& text) {
+    return metrics.horizontalAdvance(QString::fromStdString(text));
+}
+
+void RepaintBars(QPainter& painter, OrvekCollectionFigure& figure, const TPlotArea& area) {
+    const double width = static_cast<double>(area.Right) - area.Left;
+    const double height = static_cast<double>(area.Bottom) - area.Top;
+    const double dx = figure.MaxX - figure.MinX;
+    const double dy = figure.MaxY - figure.MinY;
+    std::int32_t w = dx != 0 ? TruncPixel(width / dx) : 2;
+    if (w <= 1) w = 2;
+
+    figure.RestartDraw = true;
+    const TObservation* o = nullptr;
+    while (OrvekCollectionData* collection = figure.NextObservation(o)) {
+        std::int32_t left = area.Left, right = area.Left + w;
+        if (dx != 0) {
+            const std::int32_t cx =
+                LimitedInt(std::int64_t{RoundPixel((o->X - figure.MinX) / dx * width)} + area.Left);
+            left = cx - w / 2;
+            right = cx + w / 2;
+        }
+        const std::int32_t bottom = area.Bottom;
+        const std::int32_t top =
+            dy != 0 ? LimitedInt(std::int64_t{area.Bottom} - RoundPixel((o->Y - figure.MinY) / dy * height))
+                    : area.Bottom;
+        const QColor color = ToQColor(collection->Color());
+        DrawRectangle(painter, left, top, right, bottom, color, color);
+    }
+}
+
+void RepaintGraph(QPainter& painter, OrvekCollectionFigure& figure, const TPlotArea& area) {
+    const double width = static_cast<double>(area.Right) - area.Left;
+    const double height = static_cast<double>(area.Bottom) - area.Top;
+    const double dx = figure.MaxX - figure.MinX;
+    const double dy = figure.MaxY - figure.MinY;
+    for (OrvekCollectionData* collection : figure.Collections()) {
+        const std::vector<TObservation>& observations = collection->Observations();
+        const QColor color = ToQColor(collection->Color());
+        std::size_t start = 0;
+        if (figure.FValueAdded && !observations.empty()) {
+            start = observations.size() - 1;
+            figure.FValueAdded = false;
+        } else {
+            collection->LastPoint = {-1, -1};
+            // Everything before the first X beyond MinX is skipped anyway.
+            start = static_cast<std::size_t>(collection->FirstAfter(figure.MinX));
+        }
+        for (std::size_t i = start; i < observations.size(); ++i) {
+            const TObservation& o = observations[i];
+            if (!(o.X > figure.MinX && o.X <= figure.MaxX)) continue;
+            // A zero or odd span gives points far out (or at 0 for NaN), limited, never a fault.
+            collection->CurrentPoint = {
+                LimitedInt(std::int64_t{RoundPixel((o.X - figure.MinX) / dx * width)} + area.Left),
+                LimitedInt(std::int64_t{area.Bottom} - RoundPixel((o.Y - figure.MinY) / dy * height))};
+            if (collection->LastPoint.x != -1)
+                DrawLine(painter, collection->LastPoint.x, collection->LastPoint.y,
+                         collection->CurrentPoint.x, collection->CurrentPoint.y, color);
+            collection->LastPoint = collection->CurrentPoint;
+        }
+    }
+}
+
+void RepaintHistogram(QPainter& painter, OrvekCollectionFigure& figure, const TPlotArea& area) {
+    const double height = static_cast<double>(area.Bottom) - area.Top;
+    const std::int64_t classes = DrawnClasses(figure);
+    std::int64_t w =
+        classes != 0
+            ? TruncPixel((static_cast<double>(area.Right) - area.Left) / static_cast<double>(classes))
+            : 2;
+    if (w <= 1) w = 2;
+    const auto columnLeft = [&](std::int64_t i) { return LimitedInt(area.Left + 1 + (i - 1) * w); };
+    const auto columnRight = [&](std::int64_t i) { return LimitedInt(area.Left + 1 + (i - 1) * w + w - 1); };
+
+    for (std::int64_t i = 1; i <= classes; ++i)
+        DrawRectangle(painter, columnLeft(i), area.Top - 1, columnRight(i), area.Bottom, White, White);
+
+    const std::vector<OrvekCollectionData*>& collections = figure.Collections();
+    if (figure.HistogramView % 2 == 0) {
+        std::vector<THistogramClass*> bars;
+        for (std::int64_t i = 1; i <= classes; ++i) {
+            bars.clear();
+            for (OrvekCollectionData* collection : collections) {
+                // Classes laid out for another figure may be fewer: such a class has no bar.
+                if (collection->Count() <= 0 || static_cast<std::size_t>(i) >= collection->ClassCounts.size())
+                    continue;
+                THistogramClass& k = collection->ClassCounts[static_cast<std::size_t>(i)];
+                k.Fraction = static_cast<double>(k.Count) / collection->Count();
+                k.Color = collection->Color();
+                bars.push_back(&k);
+            }
+            // The tallest first, each lower one over it, so every collection shows at its top.
+            std::stable_sort(
+                bars.begin(), bars.end(),
+                [](const THistogramClass* a, const THistogramClass* b) { return a->Fraction > b->Fraction; });
+            for (const THistogramClass* k : bars)
+                DrawRectangle(painter, columnLeft(i),
+                              LimitedInt(std::int64_t{area.Bottom} - RoundPixel(height * k->Fraction)),
+                              columnRight(i), area.Bottom, Black, ToQColor(k->Color));
+        }
+    }
+    if (figure.HistogramView != Discrete) {
+        for (OrvekCollectionData* collection : collections) {
+            if (collection->Count() <= 0) continue;
+            const QColor color = ToQColor(collection->Color());
+            // The classes between the outer two: values outside them leave the marks below the top.
+            const std::int64_t inner = std::min<std::int64_t>(
+                classes, static_cast<std::int64_t>(collection->ClassCounts.size()) - 2);
+            double cumulative = 0;
+            for (std::int64_t i = 1; i <= inner; ++i) {
+                cumulative += collection->ClassCounts[static_cast<std::size_t>(i)].Count;
+                const double fraction = cumulative / collection->Count();
+                const std::int32_t top =
+                    LimitedInt(std::int64_t{area.Bottom} - RoundPixel(height * fraction) - 1);
+                DrawRectangle(painter, columnLeft(i), top, columnRight(i), top + 2, color, color);
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::int32_t RoundPixel(double value) {
+    if (std::isnan(value)) return 0;
+    const double limited = Limited(value);
+    const double below = std::floor(limited);
+    const double rest = limited - below;
+    double rounded = below;
+    if (rest > 0.5 || (rest == 0.5 && std::fmod(below, 2.0) != 0)) rounded = below + 1;
+    return static_cast<std::int32_t>(rounded);
+}
+
+std::int32_t TruncPixel(double value) {
+    if (std::isnan(value)) return 0;
+    return static_cast<std::int32_t>(std::trunc(Limited(value)));
+}
+
+QColor ToQColor(TColor color) {
+    const auto bits = static_cast<std::uint32_t>(color);
+    return QColor(static_cast<int>(bits & 0xFF), static_cast<int>((bits >> 8) & 0xFF),
+                  static_cast<int>((bits >> 16) & 0xFF));
+}
+
+QFont FigureFont() {
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(11);
+    return font;
+}
+
+std::vector<TAxisMark> YAxisMarks(const OrvekCollectionFigure& figure, const TPlotArea& area,
+                                  const QFontMetrics& metrics) {
+    std::vector<TAxisMark> marks;
+    const double step = (static_cast<double>(area.Bottom) - area.Top + 1) / 10;
+    const bool histogram = figure.ViewType == TViewType::Histogram;
+    for (int i = 0; i <= 10; ++i) {
+        TAxisMark mark;
+        mark.Text = histogram ? std::to_string(10 * i) + "%"
+                              : FormatFixed(figure.MinY + i * (figure.MaxY - figure.MinY) / 10, 1);
+        const std::int32_t ty = TruncPixel(area.Bottom - i * step);
+        mark.TextLeft = area.Left - TextWidth(metrics, mark.Text) - 5;
+        mark.TextTop = ty - 8;
+        mark.TickX1 = area.Left - 4;
+        mark.TickY1 = ty;
+        mark.TickX2 = area.Left;
+        mark.TickY2 = ty;
+        marks.push_back(std::move(mark));
+    }
+    return marks;
+}
+
+std::vector<TAxisMark> XAxisMarks(const OrvekCollectionFigure& figure, const TPlotArea& area,
+                                  const QFontMetrics& metrics) {
+    std::vector<TAxisMark> marks;
+    const double width = static_cast<double>(area.Right) - area.Left;
+    std::int32_t n = 10;
+    double step = width / 10;
+    if (figure.ViewType == TViewType::Histogram) {
+        n = DrawnClasses(figure) > 0 ? DrawnClasses(figure) : 1;
+        step = width / n;
+    }
+    for (std::int32_t i = 0; i <= n; ++i) {
+        TAxisMark mark;
+        mark.Text = figure.ViewType == TViewType::Histogram
+                        ? FormatFixed(figure.MinY + i * figure.ClassWidth, 1)
+                        : FormatFixed(figure.MinX + i * (figure.MaxX - figure.MinX) / 10, 1);
+        const double x = area.Left + i * step;
+        mark.TextLeft = TruncPixel(x - TextWidth(metrics, mark.Text) / 2);
+        mark.TextTop = area.Bottom + 3;
+        mark.TickX1 = mark.TickX2 = TruncPixel(x);
+        mark.TickY1 = area.Bottom;
+        mark.TickY2 = area.Bottom + 4;
+        marks.push_back(std::move(mark));
+    }
+    return marks;
+}
+
+void DrawRectangle(QPainter& painter, std::int32_t left, std::int32_t top, std::int32_t right,
+                   std::int32_t bottom, const QColor& pen, const QColor& brush) {
+    if (right < left) std::swap(left, right);
+    if (bottom < top) std::swap(top, bottom);
+    const std::int32_t width = right - left, height = bottom - top;
+    if (width <= 0 || height <= 0) return;
+    if (width > 2 && height > 2) painter.fillRect(QRect(left + 1, top + 1, width - 2, height - 2), brush);
+    painter.fillRect(QRect(left, top, width, 1), pen);
+    painter.fillRect(QRect(left, bottom - 1, width, 1), pen);
+    painter.fillRect(QRect(left, top, 1, height), pen);
+    painter.fillRect(QRect(right - 1, top, 1, height), pen);
+}
+
+void DrawFigure(QPainter& painter, std::int32_t width, std::int32_t height, OrvekCollectionFigure* figure,
+                const TPlotArea& area, bool hasCollections) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setFont(FigureFont());
+    painter.fillRect(QRect(0, 0, width, height), White);
+    if (hasCollections && figure != nullptr) {
+        painter.fillRect(QRect(area.Left, area.Top, area.Right - area.Left, area.Bottom - area.Top), White);
+        if (figure->ViewType != TViewType::None) {
+            DrawLine(painter, area.Left, area.Bottom, area.Right, area.Bottom, Black);
+            DrawLine(painter, area.Left, area.Top, area.Left, area.Bottom, Black);
+            const QFontMetrics metrics = painter.fontMetrics();
+            DrawMarks(painter, YAxisMarks(*figure, area, metrics));
+            DrawMarks(painter, XAxisMarks(*figure, area, metrics));
+        }
+    }
+    if (figure != nullptr && figure->ViewType != TViewType::None) Repaint(painter, *figure, area);
+    painter.restore();
+}
+
+void Repaint(QPainter& painter, OrvekCollectionFigure& figure, const TPlotArea& area) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    switch (figure.ViewType) {
+    case TViewType::Bar:
+        RepaintBars(painter, figure, area);
+        break;
+    case TViewType::Graph:
+        RepaintGraph(painter, figure, area);
+        break;
+    case TViewType::Histogram:
+        RepaintHistogram(painter, figure, area);
+        break;
+    case TViewType::None:
+        break;
+    }
+    painter.restore();
+}
+
+} // namespace orvek
