@@ -176,8 +176,12 @@ FigureArrangement::LoadOutcome FigureArrangement::LoadSettingsText(const std::st
     try {
         // Every pass reads a title line and the 13 lines of its block; past the end a block's
         // first number fails, so a file without "[Collections]" stops there.
-        for (std::string line = reader.NextLine(); line != CollectionsSection; line = reader.NextLine())
+        for (std::string line = reader.NextLine(); line != CollectionsSection; line = reader.NextLine()) {
+            if (figures_.size() >= FigureLimit)
+                throw SettingsError("Line " + std::to_string(reader.LineNumber()) + ": more than " +
+                                    std::to_string(FigureLimit) + " figures");
             MakeFigure(SettingsValue(line)).ReadFromSettingsFile(reader);
+        }
 
         // The end is tested only before each group of four lines.
         while (!reader.AtEnd()) {

@@ -68,6 +68,8 @@ public:
     // A settings file is a few lines per figure and collection: anything larger is refused
     // unread, so that a wrong file (or a device) cannot fill the memory.
     static constexpr std::size_t SettingsFileLimit = 16 * 1024 * 1024;
+    // Each figure is a window of its own: a file may open this many, no more.
+    static constexpr std::size_t FigureLimit = 256;
 
     // The closing for good (no run in progress): every collection leaves the list in turn,
     // its CSV file is written and it is hidden; the figures go. Stops at the first CSV file

@@ -1,6 +1,7 @@
 #include "desktop/DesktopProgram.h"
 
 #include "desktop/OrvekForm.h"
+#include "figures/GraphicsForm.h"
 #include "kernel/TextFormat.h"
 
 #include <QApplication>
@@ -56,7 +57,11 @@ bool DisplayAvailable() {
 
 DesktopProgram::DesktopProgram(QApplication& /*application*/, const DesktopModel& model,
                                char decimalSeparator)
-    : kernel_(decimalSeparator), views_(mainWindow_.Form()), model_(model.StartUp, model.ShutDown) {}
+    : kernel_(decimalSeparator), views_(mainWindow_.Form()), collectionsWindow_(mainWindow_.Form(), collections_),
+      model_(model.StartUp, model.ShutDown) {
+    if (!model.SettingsFile.empty())
+        startUpFailed_ = !CollectionsWindow().LoadSettingsFile(QString::fromStdString(model.SettingsFile));
+}
 
 int RunDesktopProgram(int argc, char** argv, const DesktopModel& model) {
     if (!DisplayAvailable()) {
@@ -68,6 +73,7 @@ int RunDesktopProgram(int argc, char** argv, const DesktopModel& model) {
     }
     QApplication application(argc, argv);
     DesktopProgram program(application, model, RegionalDecimalSeparator());
+    if (program.StartUpFailed()) return 1;
     program.Form().show();
     return QApplication::exec();
 }

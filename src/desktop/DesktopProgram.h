@@ -1,12 +1,13 @@
 #pragma once
 // The desktop program around a model, written once for the program, its GUI tests and
 // tools: the kernel, the desktop host, the library with its main window, the element and
-// queue views, and the model's own start-up, in this order; the shut-down runs in the
+// queue views, the collections window, and the model's own start-up with its settings
+// file, in this order; the shut-down runs in the
 // reverse order when the object goes. A model's main() is one call:
 //
 //     int main(int argc, char** argv) {
 //         return orvek::RunDesktopProgram(argc, argv, {halvo::HalvoStartUp, halvo::HalvoShutDown,
-//         "halvo-batch"});
+//         "halvo-batch", "Halvo.ocs"});
 //     }
 
 #include "animation/AnimationScene.h"
@@ -22,6 +23,7 @@ class QApplication;
 
 namespace orvek {
 
+class TGraphicsForm;
 class TOrvekForm;
 
 struct DesktopModel {
@@ -30,6 +32,9 @@ struct DesktopModel {
     // A headless program beside this one that runs the same model; run instead (with the
     // same arguments) when there is no display. Empty: say so and stop.
     std::string HeadlessProgram;
+    // The settings file of the figures, loaded from the working folder as the model's
+    // start-up's last step; empty for none.
+    std::string SettingsFile;
 };
 
 class DesktopProgram {
@@ -42,6 +47,9 @@ public:
 
     TOrvekForm& Form() const { return mainWindow_.Form(); } // made, not shown
     TViews& Views() { return views_.Views(); }
+    TGraphicsForm& CollectionsWindow() const { return collectionsWindow_.Window(); }
+    // A settings file that did not convert ended the start-up (after its error box).
+    bool StartUpFailed() const { return startUpFailed_; }
 
 private:
     // In the start-up order; C++ destroys them in the reverse order.
@@ -52,7 +60,9 @@ private:
     Library library_;
     LibrarySession mainWindow_;
     ViewsSession views_;
+    CollectionsSession collectionsWindow_;
     ModelSession model_;
+    bool startUpFailed_ = false;
 };
 
 // True when a window can be shown: an X or Wayland display, or a Qt platform chosen

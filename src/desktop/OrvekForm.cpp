@@ -20,10 +20,12 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QToolButton>
 
 #include <algorithm>
+#include <vector>
 
 namespace orvek {
 namespace {
@@ -310,7 +312,10 @@ void TOrvekForm::GoStartSimulation() {
     runInProgress_ = true;
     StartSimulation();
     runInProgress_ = false;
-    if (closeRequested_) close();
+    if (closeRequested_)
+        close();
+    else if (closed_ && closeCollections_) // closed while interrupted or stepping
+        closeCollections_();
 }
 
 void TOrvekForm::GoInterruptSimulation() {
@@ -367,10 +372,18 @@ bool TOrvekForm::CheckClosing() {
     }
     closed_ = true;
     // The other windows go with the main window (and save what they keep on closing).
+    // Closing one may free others (the collections window frees the figure windows).
+    std::vector<QPointer<QWidget>> windows;
     for (QWidget* window : QApplication::topLevelWidgets())
-        if (window != this && window->isVisible()) window->close();
-    // An interrupted or stepping run proceeds to the stop time and returns.
-    if (runInProgress_ && GetRunState() != rsRunning) ResumeSimulation();
+        if (window != this) windows.emplace_back(window);
+    for (const QPointer<QWidget>& window : windows)
+        if (window && window->isVisible()) window->close();
+    // An interrupted or stepping run proceeds to the stop time and returns; the CSV files
+    // are written once it has.
+    if (runInProgress_ && GetRunState() != rsRunning)
+        ResumeSimulation();
+    else if (!runInProgress_ && closeCollections_)
+        closeCollections_();
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
     return true;
 }
@@ -397,6 +410,10 @@ void TOrvekForm::SetViewCommands(std::function<void()> showElements, std::functi
 
 void TOrvekForm::SetCountReader(std::function<bool(int&, int&)> reader) {
     countReader_ = std::move(reader);
+}
+
+void TOrvekForm::SetCollectionsCloser(std::function<void()> closeCollections) {
+    closeCollections_ = std::move(closeCollections);
 }
 
 void TOrvekForm::RefreshStatusPanels() {

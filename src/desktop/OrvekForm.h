@@ -53,6 +53,9 @@ public:
     // What the status-bar panels 1 and 2 open; what fills them (false: no registry yet).
     void SetViewCommands(std::function<void()> showElements, std::function<void()> showQueues);
     void SetCountReader(std::function<bool(int& elements, int& queues)> reader);
+    // Closes the collections window for good (its CSV files are written): called once the
+    // window has closed and no run is in progress any more.
+    void SetCollectionsCloser(std::function<void()> closeCollections);
     void RefreshStatusPanels(); // panels 1, 2 and 0, when the registries exist
 
     QString StatusText(int panel) const;
@@ -120,6 +123,7 @@ private:
     std::function<void()> showElements_;
     std::function<void()> showQueues_;
     std::function<bool(int&, int&)> countReader_;
+    std::function<void()> closeCollections_;
 };
 
 } // namespace orvek

@@ -2,6 +2,8 @@
 
 #include "desktop/DesktopLibrary.h"
 #include "desktop/OrvekForm.h"
+#include "figures/CollectionForm.h"
+#include "figures/GraphicsForm.h"
 #include "kernel/Host.h"
 #include "kernel/Kernel.h"
 
@@ -32,6 +34,15 @@ ViewsSession::ViewsSession(TOrvekForm& form)
 }
 ViewsSession::~ViewsSession() {
     form_.SetViewCommands({}, {});
+}
+
+CollectionsSession::CollectionsSession(TOrvekForm& form, TCollectionList& collections)
+    : form_(form), window_(std::make_unique<TGraphicsForm>(collections, FigureWindows())) {
+    window_->showMinimized();
+    form_.SetCollectionsCloser([this] { window_->CloseForGood(); });
+}
+CollectionsSession::~CollectionsSession() {
+    form_.SetCollectionsCloser({});
 }
 
 ModelSession::ModelSession(const std::function<void()>& startUp, std::function<void()> shutDown)

@@ -12,6 +12,8 @@
 
 namespace orvek {
 
+class TCollectionList;
+class TGraphicsForm;
 class TOrvekForm;
 
 // The desktop host, installed for the kernel's message processing, waits and errors; the
@@ -56,6 +58,23 @@ public:
 private:
     TOrvekForm& form_;
     TViews views_;
+};
+
+// The collections window, made minimised before the model creates its collections; the main
+// window closes it for good (writing the CSV files) when the program ends. Figure windows
+// are made by the collections window as the user or a settings file asks.
+class CollectionsSession {
+public:
+    CollectionsSession(TOrvekForm& form, TCollectionList& collections);
+    ~CollectionsSession();
+    CollectionsSession(const CollectionsSession&) = delete;
+    CollectionsSession& operator=(const CollectionsSession&) = delete;
+
+    TGraphicsForm& Window() const { return *window_; }
+
+private:
+    TOrvekForm& form_;
+    std::unique_ptr<TGraphicsForm> window_;
 };
 
 // The model's own start-up and shut-down; either may be empty.

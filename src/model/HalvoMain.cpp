@@ -4,5 +4,5 @@
 #include "model/HalvoUnit.h"
 
 int main(int argc, char** argv) {
-    return orvek::RunDesktopProgram(argc, argv, {halvo::HalvoStartUp, halvo::HalvoShutDown, "halvo-batch"});
+    return orvek::RunDesktopProgram(argc, argv, {halvo::HalvoStartUp, halvo::HalvoShutDown, "halvo-batch", "Halvo.ocs"});
 }

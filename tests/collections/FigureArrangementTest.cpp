@@ -562,6 +562,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "Line 19: \"red\" is not a valid integer",
                    {"Figure 1"},
                    {"Figure 1", "Hidden", "Hidden"}},
+        BrokenCase{"MoreFiguresThanWindowsAreOpened",
+                   SettingsText(Texts(FigureArrangement::FigureLimit + 1, "F"), {}),
+                   "Line " + std::to_string(2 + 14 * FigureArrangement::FigureLimit) + ": more than " +
+                       std::to_string(FigureArrangement::FigureLimit) + " figures",
+                   Texts(FigureArrangement::FigureLimit, "F"),
+                   NoneShown},
         BrokenCase{"GroupCutAfterItsTitle",
                    Lines({"[Figures]", "[Collections]", "Title=Passing time"}),
                    "Line 5: \"\" is not a valid integer",

@@ -48,7 +48,7 @@ int TakeScreenshots(int argc, char** argv) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    DesktopProgram program(application, {halvo::HalvoStartUp, halvo::HalvoShutDown, "halvo-batch"});
+    DesktopProgram program(application, {halvo::HalvoStartUp, halvo::HalvoShutDown, "halvo-batch", ""});
     TOrvekForm* form = &program.Form();
     TViews& views = program.Views();
     SetModelCaption("halvo"); // the model's program, not this one

@@ -233,7 +233,7 @@ TEST_F(ViewsTest, ElementInTwoModelQueuesFillsTwoRowsAndRowsGrowOnlyAsNeeded) {
 
 class HalvoViewsTest : public ViewsTest {
 protected:
-    HalvoViewsTest() : ViewsTest({halvo::HalvoStartUp, halvo::HalvoShutDown, "halvo-batch"}) {}
+    HalvoViewsTest() : ViewsTest({halvo::HalvoStartUp, halvo::HalvoShutDown, "halvo-batch", ""}) {}
 };
 
 TEST_F(HalvoViewsTest, BeforeStartTheModelShowsItsTwoProcessesAndThreeEmptyQueues) {

@@ -1,0 +1,221 @@
+// The ship lock program with its collections: the settings file read at start-up from the
+// working folder (missing, good, or with a value that does not convert), and every
+// collection's CSV file written when the main window closes, however the run stood then.
+
+#include "collections/FigureArrangement.h"
+#include "collections/OrvekCollectionFigure.h"
+#include "desktop/DesktopLibrary.h"
+#include "desktop/DesktopProgram.h"
+#include "desktop/OrvekForm.h"
+#include "figures/GraphicsForm.h"
+#include "kernel/Kernel.h"
+#include "model/HalvoUnit.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace orvek::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each case runs in a fresh, empty working folder.
+class ProgramSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!DisplayAvailable()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        home_ = fs::current_path();
+        folder_ = fs::temp_directory_path() / ("orvek-program-" + std::to_string(getpid()) + "-" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        fs::current_path(folder_);
+    }
+    void TearDown() override {
+        fs::current_path(home_);
+        fs::remove_all(folder_);
+    }
+    static void Write(const std::string& name, const std::string& text) {
+        std::ofstream(name, std::ios::binary) << text;
+    }
+    static std::vector<std::string> Lines(const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    // Runs halvo as the user starts it; `play` is called from the message loop until the
+    // main window has closed. Message boxes are answered with OK and their texts kept.
+    int Run(const std::function<void()>& play) {
+        DesktopModel model{halvo::HalvoStartUp, halvo::HalvoShutDown, "", "Halvo.ocs"};
+        model.StartUp = [this, play] {
+            halvo::HalvoStartUp();
+            // Made once the application is: the settings file's boxes come after this.
+            auto* boxes = new QTimer(MainForm());
+            QObject::connect(boxes, &QTimer::timeout, [this] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box || !box->isVisible()) return;
+                messages.push_back(box->text().toStdString());
+                box->button(QMessageBox::Ok)->click();
+            });
+            boxes->start(5);
+            // The first tick comes from the message loop: what it sees was made before.
+            auto* poll = new QTimer(MainForm());
+            QObject::connect(poll, &QTimer::timeout, [this, play] {
+                // The user acts once the start-up's message box is answered.
+                if (QApplication::activeModalWidget() != nullptr) return;
+                if (atLoopStart.empty()) atLoopStart = Snapshot();
+                play();
+            });
+            poll->start(0);
+        };
+        char name[] = "halvo";
+        char* argv[] = {name, nullptr};
+        return RunDesktopProgram(1, argv, model);
+    }
+
+    // The collections window's rows and the open figure windows, as the user sees them.
+    static std::string Snapshot() {
+        std::ostringstream out;
+        TGraphicsForm* window = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* graphics = qobject_cast<TGraphicsForm*>(w)) window = graphics;
+        if (window == nullptr) return "no collections window";
+        out << (window->isMinimized() ? "minimised" : "shown") << ";";
+        for (int row = 1; row < window->RowCount() - 1; ++row)
+            out << " " << window->Cell(row, 0).toStdString() << "=" << window->Cell(row, 1).toStdString();
+        out << "; figures:";
+        for (const auto& figure : window->Arrangement().FigureList())
+            out << " " << figure->Title << "/" << OrvekCollectionFigure::ViewTypeToString(figure->ViewType);
+        return out.str();
+    }
+
+    fs::path home_, folder_;
+    std::string atLoopStart;
+    std::vector<std::string> messages;
+};
+
+const char* const ExampleSettings = "[Figures]\r\nTitle=Figure 1\r\nTop=238\r\nLeft=299\r\nHeight=314\r\n"
+                                    "Width=484\r\nType=Graph\r\nMinX=0.0\r\nMinY=0.0\r\nMaxX=1000.0\r\n"
+                                    "MaxY=100.0\r\nRange=200.0\r\nClasses=20\r\nClassWidth=10.0\r\n"
+                                    "HistogramView=0\r\n[Collections]\r\n"
+                                    "Title=Waitingtime ships arriving left\r\nFigure=Figure 1\r\nColor=255\r\n"
+                                    "CSV=left.csv\r\nTitle=Waitingtime ships arriving right\r\nFigure=\r\n"
+                                    "Color=255\r\nCSV=\r\nTitle=Passing time\r\nFigure=\r\nColor=255\r\nCSV=\r\n";
+
+void CloseMainWindow() {
+    MainForm()->close();
+}
+
+TEST_F(ProgramSettingsTest, WithoutASettingsFileItWarnsOnceAndShowsEveryCollectionHidden) {
+    EXPECT_EQ(Run(CloseMainWindow), 0);
+    EXPECT_EQ(messages, std::vector<std::string>{"Settings file Halvo.ocs not found!"});
+    EXPECT_EQ(atLoopStart, "minimised; Waitingtime ships arriving left=Hidden Waitingtime ships arriving "
+                          "right=Hidden Passing time=Hidden; figures:");
+}
+
+TEST_F(ProgramSettingsTest, TheExampleSettingsFileOpensItsFigureBeforeTheMessageLoop) {
+    Write("Halvo.ocs", ExampleSettings);
+    EXPECT_EQ(Run(CloseMainWindow), 0);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(atLoopStart, "minimised; Waitingtime ships arriving left=Figure 1 Waitingtime ships arriving "
+                          "right=Hidden Passing time=Hidden; figures: Figure 1/Graph");
+    // Closed before any run: the CSV file holds its header only.
+    EXPECT_EQ(Lines("left.csv"), std::vector<std::string>{"X,Waitingtime ships arriving left\r"});
+}
+
+TEST_F(ProgramSettingsTest, AValueThatDoesNotConvertEndsTheStartUpWithItsMessage) {
+    std::string bad = ExampleSettings;
+    bad.replace(bad.find("MaxY=100.0"), 10, "MaxY=lots");
+    Write("Halvo.ocs", bad);
+    bool loopRan = false;
+    EXPECT_EQ(Run([&] { loopRan = true; }), 1);
+    EXPECT_FALSE(loopRan); // the program ended without showing its main window
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Halvo.ocs"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("\"lots\""), std::string::npos) << messages[0];
+}
+
+// However the main window is closed, the CSV files are written once the run is over, with
+// every observation made up to the clock at which it ended.
+struct ClosingCase {
+    const char* name;
+    TRunState stateAtClose;
+};
+
+void PrintTo(const ClosingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CsvOnClosingTest : public ProgramSettingsTest, public ::testing::WithParamInterface<ClosingCase> {};
+
+TEST_P(CsvOnClosingTest, EveryCsvFileIsWrittenWhenTheProgramEnds) {
+    // The right side's file gets ".csv" added; the passing times keep their own extension.
+    std::string settings = ExampleSettings;
+    const std::string rightGroupEnd = "CSV=\r\nTitle=Passing";
+    settings.replace(settings.find(rightGroupEnd), rightGroupEnd.size(), "CSV=right\r\nTitle=Passing");
+    settings.replace(settings.rfind("CSV=\r\n"), 6, "CSV=passing.txt\r\n");
+    Write("Halvo.ocs", settings);
+    const TRunState wanted = GetParam().stateAtClose;
+    double closedAt = -1;
+    EXPECT_EQ(Run([&] {
+                  TOrvekForm* form = MainForm();
+                  if (form == nullptr || closedAt >= 0) return;
+                  if (wanted == rsIdle) {
+                      closedAt = 0;
+                      form->close();
+                  } else if (GetRunState() == rsIdle) {
+                      form->findChild<QAction*>(QStringLiteral("StartItem"))->trigger();
+                  } else if (Now() >= 2000) {
+                      if (wanted == rsInterrupted && GetRunState() != rsInterrupted) {
+                          form->GoInterruptSimulation();
+                          return;
+                      }
+                      closedAt = Now();
+                      form->close();
+                  }
+              }),
+              0);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    const auto left = Lines("left.csv");
+    const auto right = Lines("right.csv");
+    const auto passing = Lines("passing.txt");
+    ASSERT_FALSE(left.empty());
+    ASSERT_FALSE(right.empty());
+    ASSERT_FALSE(passing.empty());
+    EXPECT_EQ(left[0], "X,Waitingtime ships arriving left\r");
+    EXPECT_EQ(right[0], "X,Waitingtime ships arriving right\r");
+    EXPECT_EQ(passing[0], "X,Passing time\r");
+    if (wanted == rsIdle) {
+        EXPECT_EQ(left.size() + right.size() + passing.size(), 3u);
+    } else {
+        // About one ship per 20 time units passes; every one of them is in the file.
+        EXPECT_GT(passing.size(), 50u);
+        EXPECT_EQ(passing[1], "14.0,14.0\r"); // the first ship, as the model's first five ships go
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(States, CsvOnClosingTest,
+                         ::testing::Values(ClosingCase{"BeforeTheRun", rsIdle},
+                                           ClosingCase{"WhileRunning", rsRunning},
+                                           ClosingCase{"WhileInterrupted", rsInterrupted}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace orvek::testing
