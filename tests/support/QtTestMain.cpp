@@ -1,4 +1,4 @@
-// The main of the figure window tests: a QApplication for the widgets, on the offscreen platform when the
+// The main of the window tests: a QApplication for the widgets, on the offscreen platform when the
 // machine has no display (also while CTest lists the tests).
 
 #include <QApplication>
