@@ -309,6 +309,16 @@ bool TGraphicsForm::CloseForGood() {
     return true;
 }
 
+void TGraphicsForm::showEvent(QShowEvent* event) {
+    RefreshAllRows();
+    QWidget::showEvent(event);
+}
+
+void TGraphicsForm::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange && !isMinimized()) RefreshAllRows();
+    QWidget::changeEvent(event);
+}
+
 void TGraphicsForm::closeEvent(QCloseEvent* event) {
     // Only after a run has ended does closing write the CSV files and let the collections
     // go; before the first run the model still records into them, and during a run the

@@ -74,6 +74,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Model code may colour or show collections by itself: the rows are read afresh
+    // whenever the window comes into view.
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void GoCreateGraphicsForm();

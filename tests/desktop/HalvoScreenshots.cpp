@@ -1,10 +1,17 @@
 // halvo-screenshots FOLDER: runs the ship lock model in its main window (offscreen when
 // there is no display) and saves pictures of the window idle, running with trace on and
-// interrupted by the space key, and of the element and queue views, as PNG files.
+// interrupted by the space key, of the element and queue views, and of the collections
+// window with two live figures (both waiting times in a line graph, the passing times in a
+// histogram), as PNG files.
 
 #include "desktop/DesktopLibrary.h"
 #include "desktop/DesktopProgram.h"
 #include "desktop/OrvekForm.h"
+#include "collections/CollectionList.h"
+#include "collections/FigureArrangement.h"
+#include "collections/OrvekCollection.h"
+#include "collections/OrvekCollectionFigure.h"
+#include "figures/GraphicsForm.h"
 #include "kernel/Dispatcher.h"
 #include "kernel/Kernel.h"
 #include "model/HalvoUnit.h"
@@ -53,12 +60,28 @@ int TakeScreenshots(int argc, char** argv) {
     TViews& views = program.Views();
     SetModelCaption("halvo"); // the model's program, not this one
     form->show();
+    // The figures a user would set up: both waiting times in one line graph over the first
+    // 2000 time units, the passing times as a histogram.
+    FigureArrangement& arrangement = program.CollectionsWindow().Arrangement();
+    arrangement.ChooseForm(CollectionList()[0], 1);
+    arrangement.ChooseForm(CollectionList()[1], 2);
+    arrangement.ChooseForm(CollectionList()[2], 1);
+    CollectionList()[1].SetColor(0xC07000); // blue, in 0x00BBGGRR
+    OrvekCollectionFigure& graph = *arrangement.FigureList()[0];
+    graph.SetViewType(TViewType::Graph);
+    graph.MaxX = 2000;
+    OrvekCollectionFigure& histogram = *arrangement.FigureList()[1];
+    histogram.SetViewType(TViewType::Histogram);
+    histogram.HistogramView = Both;
+    histogram.Classes = 16;
+    histogram.ClassWidth = 5;
+    histogram.MakeHistograms();
     QApplication::processEvents();
 
     bool ok = Save(*form, folder, "halvo-idle.png");
     std::vector<Shot> shots = {
         {[] { return Now() >= 400; }, [&] { ok &= Save(*form, folder, "halvo-running-trace.png"); }},
-        {[] { return Now() >= 700; },
+        {[] { return Now() >= 1900; },
          [&] {
              QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
              QApplication::sendEvent(form, &space);
@@ -72,6 +95,17 @@ int TakeScreenshots(int argc, char** argv) {
              form->CheckStatusBarMouseUp(Qt::LeftButton, 250);
              QApplication::processEvents();
              ok &= Save(*views.QueueForm(), folder, "halvo-queues.png");
+             auto* figures = dynamic_cast<QWidget*>(&graph.Form());
+             figures->resize(660, 400);
+             QApplication::processEvents();
+             ok &= Save(*figures, folder, "halvo-figure-graph.png");
+             auto* classes = dynamic_cast<QWidget*>(&histogram.Form());
+             classes->resize(660, 360);
+             QApplication::processEvents();
+             ok &= Save(*classes, folder, "halvo-figure-histogram.png");
+             program.CollectionsWindow().showNormal();
+             QApplication::processEvents();
+             ok &= Save(program.CollectionsWindow(), folder, "halvo-collections.png");
              form->findChild<QAction*>(QStringLiteral("QuitItem"))->trigger();
              form->findChild<QAction*>(QStringLiteral("ResumeItem"))->trigger();
          }},

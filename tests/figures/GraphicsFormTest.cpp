@@ -171,6 +171,15 @@ TEST_F(GraphicsFormTest, TheCsvCellTakesTheTrimmedNameOnEnterAndNothingOnEscape)
     EXPECT_EQ(collections[1]->CSVFile(), "right.csv");
 }
 
+TEST_F(GraphicsFormTest, RestoringTheWindowShowsWhatModelCodeChangedMeanwhile) {
+    window->showMinimized();
+    collections[1]->SetColor(0x00FF00);
+    window->Arrangement().ChooseForm(*collections[2], 1);
+    window->showNormal();
+    EXPECT_EQ(window->CellColor(2), QColor(0, 255, 0));
+    EXPECT_EQ(FormColumn(), "Hidden|Hidden|Figure 1");
+}
+
 TEST_F(GraphicsFormTest, TheColourCellShowsTheChosenColourInTheGridAndTheFigure) {
     TColor asked = -1;
     window->SetDialogs({[&](TColor initial) -> std::optional<TColor> {
