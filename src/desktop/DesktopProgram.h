@@ -65,11 +65,13 @@ private:
     bool startUpFailed_ = false;
 };
 
-// True when a window can be shown: an X or Wayland display, or a Qt platform chosen
-// explicitly (QT_QPA_PLATFORM, e.g. offscreen).
+// True when a window can be shown: an X display that answers, a Wayland display, or a Qt
+// platform chosen explicitly (QT_QPA_PLATFORM, e.g. offscreen).
 bool DisplayAvailable();
 
-// Runs the program until its main window closes; returns the exit code.
+// Runs the program until its main window closes; returns the exit code. With --help it
+// prints its usage and the headless program's; without a usable display it runs the
+// headless program instead, saying why.
 int RunDesktopProgram(int argc, char** argv, const DesktopModel& model);
 
 } // namespace orvek

@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -67,25 +70,58 @@ TEST(DesktopProgram, ClosingTheWindowDuringARunEndsTheRunThenTheProgramWithExitC
     EXPECT_FALSE(KernelStarted());
 }
 
-// The test program lives in tests/desktop of the build folder, halvo-batch in src/model.
-int RunWithoutDisplay() {
-    unsetenv("DISPLAY");
+// Runs the program with `arguments` and DISPLAY set to `display` (unset when empty) and no
+// other platform; its standard output goes to `output`. The test program lives in
+// tests/desktop of the build folder, halvo-batch in src/model.
+int RunWith(const char* display, std::vector<std::string> arguments, const std::string& output) {
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("QT_QPA_PLATFORM");
-    char name[] = "halvo";
-    char until[] = "--until";
-    char value[] = "300";
-    char* argv[] = {name, until, value, nullptr};
+    if (*display)
+        setenv("DISPLAY", display, 1);
+    else
+        unsetenv("DISPLAY");
+    if (!std::freopen(output.c_str(), "w", stdout)) return 99;
+    arguments.insert(arguments.begin(), "halvo");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     DesktopModel model;
     model.HeadlessProgram = "../../src/model/halvo-batch";
-    return RunDesktopProgram(3, argv, model);
+    return RunDesktopProgram(static_cast<int>(arguments.size()), argv.data(), model);
 }
 
-TEST(DesktopProgram, WithoutADisplayItSaysSoAndRunsTheHeadlessProgramInstead) {
+struct NoWindowCase {
+    const char* name;
+    const char* display;
+    std::vector<std::string> arguments;
+    const char* stderrPattern;
+    std::vector<std::string> stdoutHas;
+};
+
+class NoWindow : public ::testing::TestWithParam<NoWindowCase> {};
+
+TEST_P(NoWindow, TheHeadlessProgramAnswersAndSaysWhy) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(RunWithoutDisplay()), ::testing::ExitedWithCode(0),
-                "no display .*running .*halvo-batch instead");
+    const NoWindowCase& c = GetParam();
+    const std::string output = ::testing::TempDir() + "no-window-" + c.name + ".txt";
+    EXPECT_EXIT(std::exit(RunWith(c.display, c.arguments, output)), ::testing::ExitedWithCode(0),
+                c.stderrPattern);
+    std::ifstream in(output);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::string& part : c.stdoutHas)
+        EXPECT_NE(text.find(part), std::string::npos) << part << " not in:\n" << text;
+    std::remove(output.c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoWindow,
+    ::testing::Values(
+        NoWindowCase{"NoDisplaySet", "", {"--until", "300"}, "no display \\(DISPLAY and WAYLAND_DISPLAY are not set\\).*running .*halvo-batch instead", {"Passing time"}},
+        // No X server listens there: the windowing library would end the program at once.
+        NoWindowCase{"ADisplayThatIsNotThere", ":987", {"--until", "300"}, "the X display \":987\" cannot be reached.*running .*halvo-batch instead", {"Passing time"}},
+        NoWindowCase{"Help", ":987", {"--help"}, "", {"Usage: halvo [options]", "Without a display it runs halvo-batch instead", "--until"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace orvek::testing
