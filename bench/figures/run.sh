@@ -6,7 +6,7 @@
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-build="$repo/build-bench/figures"
+build="$repo/build-bench/gui"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 ninja -C "$build" -j2 orvek-figure-bench >/dev/null
 bench="$build/bench/figures/orvek-figure-bench"

@@ -4,15 +4,11 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QTimer>
 
 #include <cstdio>
 
 namespace orvek {
 namespace {
-
-// How long a wait blocks at most before the dispatcher looks at its flags again.
-constexpr int WakeUpMilliseconds = 50;
 
 QWidget* BoxParent() {
     QWidget* active = QApplication::activeWindow();
@@ -31,23 +27,23 @@ QWidget* BoxParent() {
 
 } // namespace
 
-DesktopHost::DesktopHost(std::function<bool()> quitting)
-    : quitting_(std::move(quitting)), wakeUp_(std::make_unique<QTimer>()) {
-    wakeUp_->setSingleShot(true);
-}
+DesktopHost::DesktopHost(std::function<bool()> quitting) : quitting_(std::move(quitting)) {}
 
 DesktopHost::~DesktopHost() = default;
 
 void DesktopHost::ProcessMessages() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastRound_ < MessageInterval) return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    lastRound_ = std::chrono::steady_clock::now();
 }
 
 bool DesktopHost::WaitForMessages() {
     if (quitting_ && quitting_()) return false;
-    // The timer bounds the wait, so that a flag changed without an event is seen too.
-    wakeUp_->start(WakeUpMilliseconds);
+    // Every flag the dispatcher waits on is set by a message (a command, a key, the server's
+    // socket), and this returns once one has been processed: no timer needs to wake it.
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    wakeUp_->stop();
+    lastRound_ = std::chrono::steady_clock::now();
     return true;
 }
 

@@ -4,15 +4,19 @@
 
 #include "kernel/Host.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
-
-class QTimer;
 
 namespace orvek {
 
 class DesktopHost : public Host {
 public:
+    // The dispatcher asks for a round of message processing before every event; one costs
+    // microseconds even when nothing is pending, so a round runs only when this much time
+    // has passed since the last (input still takes effect within a millisecond).
+    static constexpr std::chrono::microseconds MessageInterval{1000};
+
     // `quitting` tells whether the program is ending, so that a wait that nothing can end
     // any more gives up instead of blocking forever.
     explicit DesktopHost(std::function<bool()> quitting);
@@ -25,7 +29,7 @@ public:
 
 private:
     std::function<bool()> quitting_;
-    std::unique_ptr<QTimer> wakeUp_;
+    std::chrono::steady_clock::time_point lastRound_{};
 };
 
 } // namespace orvek

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -192,6 +193,10 @@ void TOrvekForm::CreateTracePanel() {
     traceMemo_->setLineWrapMode(QPlainTextEdit::NoWrap);
     traceMemo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     traceMemo_->setMaximumBlockCount(TraceLineLimit);
+    traceFlush_ = new QTimer(this);
+    traceFlush_->setSingleShot(true);
+    traceFlush_->setInterval(16);
+    connect(traceFlush_, &QTimer::timeout, this, &TOrvekForm::FlushTraceLines);
     // Trace lines align their clocks and times in fixed-width fields.
     traceMemo_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     traceMemo_->hide();
@@ -295,8 +300,24 @@ void TOrvekForm::StepModeCheckClick(bool checked) {
 }
 
 void TOrvekForm::AppendTraceLine(const std::string& line) {
-    // The pane's block limit drops the first line once it holds TraceLineLimit lines.
-    traceMemo_->appendPlainText(QString::fromStdString(line));
+    if (!runInProgress_) {
+        // The pane's block limit drops the first line once it holds TraceLineLimit lines.
+        traceMemo_->appendPlainText(QString::fromStdString(line));
+        return;
+    }
+    // Adding a line to the pane lays it out and repaints the pane: a run tracing hundreds of
+    // thousands of lines a second hands them over once a frame, only the last ones counting.
+    pendingTrace_.push_back(QString::fromStdString(line));
+    if (pendingTrace_.size() > TraceLineLimit) pendingTrace_.pop_front();
+    if (!traceFlush_->isActive()) traceFlush_->start();
+}
+
+void TOrvekForm::FlushTraceLines() {
+    traceFlush_->stop();
+    if (pendingTrace_.empty()) return;
+    QStringList lines(pendingTrace_.begin(), pendingTrace_.end());
+    pendingTrace_.clear();
+    traceMemo_->appendPlainText(lines.join(QLatin1Char('\n')));
 }
 
 // ---- run commands
@@ -311,6 +332,7 @@ void TOrvekForm::GoStartSimulation() {
     SetServerAddress(HeaderServerAddress());
     runInProgress_ = true;
     StartSimulation();
+    FlushTraceLines();
     runInProgress_ = false;
     if (closeRequested_)
         close();
@@ -453,17 +475,26 @@ bool TOrvekForm::Visible() const {
 }
 
 void TOrvekForm::ShowTime(const std::string& text) {
+    // The clock and the trace pane move together.
+    FlushTraceLines();
     statusBar_->SetText(0, QString::fromStdString(text));
 }
 
 void TOrvekForm::ShowInterrupted(bool breakTimeCleared) {
+    FlushTraceLines();
     resumeItem_->setEnabled(true);
     interruptItem_->setEnabled(false);
     if (breakTimeCleared) SetHeaderText(1, QStringLiteral("Break: "));
 }
 
+bool TOrvekForm::AnimationShown() const {
+    return animationForm_ && animationForm_->isVisible();
+}
+
 bool TOrvekForm::RefreshAnimation(const std::string& clockText) {
-    return animationForm_ && animationForm_->RefreshFromRun(clockText);
+    if (!animationForm_ || !animationForm_->RefreshFromRun(clockText)) return false;
+    ++animationFrames_;
+    return true;
 }
 
 void TOrvekForm::ShowAnimation(bool on) {

@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -17,6 +18,7 @@ class QFrame;
 class QHeaderView;
 class QPlainTextEdit;
 class QStandardItemModel;
+class QTimer;
 class QToolButton;
 
 namespace orvek {
@@ -39,7 +41,10 @@ public:
     void SetStepMode(bool on);
     void ArrangeTracePanel();
     std::string HeaderServerAddress() const;
-    void AppendTraceLine(const std::string& line); // keeps the last TraceLineLimit lines
+    // Keeps the last TraceLineLimit lines. During a run the lines reach the pane in batches,
+    // at most once per display frame and whenever the run stops or waits.
+    void AppendTraceLine(const std::string& line);
+    void FlushTraceLines();
 
     // Commands (menu, step button, keys, status bar).
     void GoStartSimulation();
@@ -73,6 +78,8 @@ public:
     bool Visible() const override;
     void ShowTime(const std::string& text) override;
     void ShowInterrupted(bool breakTimeCleared) override;
+    bool AnimationShown() const override;
+    int AnimationFramesShown() const { return animationFrames_; } // during this program's run
     bool RefreshAnimation(const std::string& clockText) override;
 
     // Shows or hides the animation window ("Animation: On"/"Off"); made on first showing.
@@ -115,6 +122,10 @@ private:
     TStatusPanels* statusBar_ = nullptr;
     TOrvekAnimationForm* animationForm_ = nullptr; // a window of its own, deleted with this one
 
+    std::deque<QString> pendingTrace_; // lines not yet in the pane, at most TraceLineLimit
+    QTimer* traceFlush_ = nullptr;
+
+    int animationFrames_ = 0;
     bool stepOn_ = false;
     bool closeRequested_ = false;
     bool started_ = false;       // Start was chosen; a run starts once per program start

@@ -14,6 +14,18 @@ std::string WithoutLeadingBlanks(const std::string& text) {
     return first == std::string::npos ? std::string() : text.substr(first);
 }
 
+// Draws a frame of the animation window, when one is shown, with the clock at `time`.
+void RefreshAnimation(RunWindow* runWindow, CallbackSettings& settings, double time) {
+    if (runWindow == nullptr || !runWindow->AnimationShown()) return;
+    const std::string text = WithoutLeadingBlanks(ClockText12(time)) + " ";
+    bool refreshed = false;
+    CallOnMainStack([&] { refreshed = runWindow->RefreshAnimation(text); });
+    if (!refreshed) return;
+    settings.LastAnimationTime = time;
+    settings.LastAnimationShown = std::chrono::steady_clock::now();
+    settings.PendingAnimationTime = NoTime;
+}
+
 } // namespace
 
 CallbackSettings& Callback() {
@@ -41,12 +53,25 @@ void PerEventCallback() {
                        " is current now");
 
     if (Now() - settings.LastStatusTime >= settings.StatusInterval) {
-        if (runWindow && runWindow->Visible()) {
-            const std::string text = "Time: " + WithoutLeadingBlanks(ClockText12(Now()));
-            CallOnMainStack([&] { runWindow->ShowTime(text); });
-        }
+        settings.StatusPending = true;
         if (settings.TimeHandler) settings.TimeHandler();
         settings.LastStatusTime = Now();
+    }
+    // While the run goes on, a due time waits for the next display frame; where the run is
+    // interrupted, steps or ends, the status bar shows the clock itself.
+    const bool exact = status.RunState != rsRunning;
+    if (settings.StatusPending || exact) {
+        if (runWindow && runWindow->Visible()) {
+            const auto wall = std::chrono::steady_clock::now();
+            if (exact || wall - settings.LastStatusShown >= CallbackSettings::DisplayFrame) {
+                const std::string text = "Time: " + WithoutLeadingBlanks(ClockText12(Now()));
+                CallOnMainStack([&] { runWindow->ShowTime(text); });
+                settings.LastStatusShown = wall;
+                settings.StatusPending = false;
+            }
+        } else {
+            settings.StatusPending = false;
+        }
     }
 
     switch (status.RunState) {
@@ -56,14 +81,24 @@ void PerEventCallback() {
             const bool breakCleared = GetBreakTime() == NoTime;
             CallOnMainStack([&] { runWindow->ShowInterrupted(breakCleared); });
         }
+        RefreshAnimation(runWindow, settings, Now());
+        break;
+    case rsStepping:
+        RefreshAnimation(runWindow, settings, Now());
         break;
     case rsRunning:
-        if (runWindow && Now() - settings.LastAnimationTime > settings.AnimationInterval) {
-            const std::string text = WithoutLeadingBlanks(ClockText12(Now())) + " ";
-            bool refreshed = false;
-            CallOnMainStack([&] { refreshed = runWindow->RefreshAnimation(text); });
-            if (refreshed) settings.LastAnimationTime = Now();
+        // A frame for the slider's interval, but never more than the screen can show.
+        if (runWindow && runWindow->AnimationShown() &&
+            Now() - settings.LastAnimationTime > settings.AnimationInterval) {
+            if (std::chrono::steady_clock::now() - settings.LastAnimationShown < CallbackSettings::DisplayFrame)
+                settings.PendingAnimationTime = Now();
+            else
+                RefreshAnimation(runWindow, settings, Now());
         }
+        break;
+    case rsEnded:
+        // The last frame due is drawn, even when it came too soon after the one before.
+        if (settings.PendingAnimationTime != NoTime) RefreshAnimation(runWindow, settings, settings.PendingAnimationTime);
         break;
     default:
         break;

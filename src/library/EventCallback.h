@@ -5,6 +5,7 @@
 
 #include "kernel/KernelTypes.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -17,16 +18,26 @@ public:
     virtual bool Visible() const = 0;
     virtual void ShowTime(const std::string& text) = 0;      // first status-bar panel
     virtual void ShowInterrupted(bool breakTimeCleared) = 0; // Resume on, Interrupt off; "Break: "
+    // Whether an animation window is shown (read on every event: a flag, nothing drawn).
+    virtual bool AnimationShown() const = 0;
     // Refreshes the animation window with this clock text when it exists and is visible;
     // false when there is none to refresh.
     virtual bool RefreshAnimation(const std::string& clockText) = 0;
 };
 
 struct CallbackSettings {
+    // A screen shows about 60 frames a second: while a run goes on, the status-bar time is
+    // shown no more often than that. Wherever the run stops or waits, it shows the clock.
+    static constexpr std::chrono::milliseconds DisplayFrame{16};
+
     double StatusInterval = 1.0; // least clock step between two status-bar times
     double LastStatusTime = 0.0;
+    bool StatusPending = false; // a status-bar time is due but waits for the next frame
+    std::chrono::steady_clock::time_point LastStatusShown{};
     double AnimationInterval = 0.0; // least clock step between two animation refreshes
     double LastAnimationTime = NoTime;
+    std::chrono::steady_clock::time_point LastAnimationShown{}; // at most one frame per display frame
+    double PendingAnimationTime = NoTime; // a due frame that waited for the display: drawn at the end
     std::function<void(const std::string&)> MessageHandler; // a model's handler of server messages
     std::function<void()> TimeHandler;                      // called with every status-bar time
 };

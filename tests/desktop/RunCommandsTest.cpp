@@ -15,6 +15,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <chrono>
+#include <thread>
+
 namespace orvek::testing {
 namespace {
 
@@ -224,6 +227,7 @@ TEST_F(RunCommandsTest, TraceShowsIsCurrentNowLinesAndTheStatusTimeMovesBySteps)
 struct CloseCase {
     const char* name;
     bool stepMode;
+    bool endsByItself; // the model ends after 8 ticks; otherwise it ticks until the close
     // Steps that bring the run to the moment and close the window; `closedAt` gets the clock.
     std::function<void(RunCommandsTest&, RunDriver&, double& closedAt)> script;
 };
@@ -236,7 +240,9 @@ class ClosingTest : public RunCommandsTest, public ::testing::WithParamInterface
 
 TEST_P(ClosingTest, EndsTheRunAtTheClockAndThenTheProgram) {
     form->show();
-    Ticker("Ticker", 1.0, GetParam().stepMode ? -1 : 8);
+    // Rounds of message processing come once a millisecond, not once per event: a model that
+    // should still run when the window closes must not end by itself first.
+    Ticker("Ticker", 1.0, GetParam().endsByItself ? 8 : -1);
     if (GetParam().stepMode) form->SetStepMode(true);
     double closedAt = -1;
     GetParam().script(*this, driver, closedAt);
@@ -253,7 +259,7 @@ TEST_P(ClosingTest, EndsTheRunAtTheClockAndThenTheProgram) {
 }
 
 const CloseCase closeCases[] = {
-    {"Running", false,
+    {"Running", false, false,
      [](RunCommandsTest& t, RunDriver& d, double& at) {
          d.Then(
              "close while running",
@@ -266,7 +272,7 @@ const CloseCase closeCases[] = {
              },
              [] { return ActivationCount() >= 3; });
      }},
-    {"RunningClosedTwice", false,
+    {"RunningClosedTwice", false, false,
      [](RunCommandsTest& t, RunDriver& d, double& at) {
          d.Then(
              "close twice while running",
@@ -279,7 +285,7 @@ const CloseCase closeCases[] = {
              },
              [] { return ActivationCount() >= 3; });
      }},
-    {"Interrupted", false,
+    {"Interrupted", false, false,
      [](RunCommandsTest& t, RunDriver& d, double& at) {
          d.Then(
               "interrupt", [&t] { t.Item("InterruptItem")->trigger(); },
@@ -293,7 +299,7 @@ const CloseCase closeCases[] = {
                  EXPECT_FALSE(t.form->isVisible());
              });
      }},
-    {"Stepping", true,
+    {"Stepping", true, false,
      [](RunCommandsTest& t, RunDriver& d, double& at) {
          d.Rounds(10)
              .Then("one step", [&t] { QTest::mouseClick(t.Child<QWidget>("StepButton"), Qt::LeftButton); })
@@ -305,7 +311,7 @@ const CloseCase closeCases[] = {
                  },
                  [] { return ActivationCount() == 1 && !Status().Proceed; });
      }},
-    {"Ended", false,
+    {"Ended", false, true,
      [](RunCommandsTest& t, RunDriver& d, double& at) {
          d.Then(
              "close after the end",
@@ -360,7 +366,8 @@ TEST_F(RunCommandsTest, AnimationWindowShowsTheClockOfTheRunWhileItIsShown) {
     EXPECT_TRUE(form->AnimationForm()->isVisible());
     Ticker("Ticker", 1.5, 4);
     driver.StartAndRun(*form);
-    // Refreshed at every running event: the last one at 6.00 (four holds of 1.5).
+    // Frames come at most once per display frame, but the last one due is drawn at the end:
+    // the event at 6.00 (four holds of 1.5).
     EXPECT_EQ(form->AnimationForm()->AnimationText(), "6.00 ");
 
     form->ShowAnimation(false);
@@ -368,15 +375,43 @@ TEST_F(RunCommandsTest, AnimationWindowShowsTheClockOfTheRunWhileItIsShown) {
     EXPECT_FALSE(form->RefreshAnimation("7.00 ")); // hidden: nothing to refresh
 }
 
+// A process that takes `wallMilliseconds` of real time before each of its `times` holds.
+std::unique_ptr<Scripted> SlowTicker(double step, int times, int wallMilliseconds) {
+    auto ticker = std::make_unique<Scripted>("Slow", [=](Scripted&) {
+        for (int i = 0; i < times; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(wallMilliseconds));
+            Hold(step);
+        }
+    });
+    ticker->ScheduleProcess(0);
+    return ticker;
+}
+
 TEST_F(RunCommandsTest, AnimationSpeedSliderPacesTheRefreshesOfTheRun) {
     form->show();
     form->ShowAnimation(true);
     form->AnimationForm()->TrackBar()->setValue(30); // more than one time unit between two frames
     EXPECT_EQ(Callback().AnimationInterval, 1.0);
-    Ticker("Ticker", 0.5, 12);
+    // Slower than the display, so that the slider alone decides.
+    elements.push_back(SlowTicker(0.5, 12, 20));
     driver.StartAndRun(*form);
     // Refreshed at 0.50, 2.00, 3.50 and 5.00; the events at 5.50 and 6.00 come too soon after.
     EXPECT_EQ(form->AnimationForm()->AnimationText(), "5.00 ");
+    EXPECT_EQ(form->AnimationFramesShown(), 4);
+}
+
+TEST_F(RunCommandsTest, AFastRunDrawsNoMoreFramesThanTheDisplayShows) {
+    form->show();
+    form->ShowAnimation(true);
+    Ticker("Ticker", 0.001, 200000);
+    const auto start = std::chrono::steady_clock::now();
+    driver.StartAndRun(*form);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // One frame per display frame (16 ms) at most, and the last one due at the end.
+    const int frames = form->AnimationFramesShown();
+    EXPECT_LE(frames, seconds / 0.016 + 2) << frames << " frames in " << seconds << " s";
+    EXPECT_GE(frames, 1);
+    EXPECT_EQ(form->AnimationForm()->AnimationText(), "200.00 ");
 }
 
 } // namespace
