@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -22,6 +23,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <charconv>
@@ -170,6 +172,7 @@ void TCollectionForm::CreateXYPanel() {
     panel->setGeometry(40, 0, 289, 217);
     panel->setAutoFillBackground(true);
     panel->hide();
+    panel->installEventFilter(this); // Enter and Escape from its edits, as in a dialog
 
     xValuesGroup_ = new QGroupBox(QStringLiteral("X-axis"), panel);
     xValuesGroup_->setObjectName(QStringLiteral("XValuesGroup"));
@@ -197,6 +200,7 @@ void TCollectionForm::CreateXYPanel() {
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), panel);
     cancel->setObjectName(QStringLiteral("ValuesCancelButton"));
     cancel->setGeometry(216, 8, 65, 25);
+    cancel->setAutoDefault(true); // Enter on the focused Cancel button cancels
     connect(cancel, &QPushButton::clicked, this, &TCollectionForm::HideXYValues);
 
     histogramTypeGroup_ = new QGroupBox(QStringLiteral("Show"), panel);
@@ -258,6 +262,18 @@ void TCollectionForm::LayOut() {
 
 bool TCollectionForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize) LayOut();
+    if (watched == xyPanel_ && event->type() == QEvent::KeyPress) {
+        // The edits pass Enter and Escape on to the panel, which is no dialog of its own.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            GoAcceptValues();
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            HideXYValues();
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -381,6 +397,8 @@ void TCollectionForm::AxisItemClick() {
     classWidthEdit_->setVisible(histogram);
     xyPanel_->show();
     xyPanel_->raise();
+    xMinEdit_->setFocus();
+    xMinEdit_->selectAll();
 }
 
 void TCollectionForm::GoAcceptValues() {
@@ -451,13 +469,15 @@ void TCollectionForm::PaintWindow(QPainter& painter) {
     painter.restore();
 }
 
+// The place is that of the frame, the size that of the window inside it: a window manager
+// tells the frame's size only some time after the window was shown, when a settings file has
+// long been read, so a frame size read back would make the window grow by its frame each time.
 TWindowGeometry TCollectionForm::Geometry() const {
     const QRect frame = frameGeometry();
-    return {frame.top(), frame.left(), frame.height(), frame.width()};
+    return {frame.top(), frame.left(), height(), width()};
 }
 
 void TCollectionForm::SetGeometry(const TWindowGeometry& geometry) {
-    const QSize border = frameGeometry().size() - size();
     const int width = std::clamp(geometry.Width, MinWidth, MaxSize);
     const int height = std::clamp(geometry.Height, MinHeight, MaxSize);
     std::int64_t left = geometry.Left, top = geometry.Top;
@@ -482,9 +502,14 @@ void TCollectionForm::SetGeometry(const TWindowGeometry& geometry) {
         top = std::clamp<std::int64_t>(top, first.y(),
                                        std::max(first.y(), first.y() + first.height() - height));
     }
-    move(static_cast<int>(std::clamp<std::int64_t>(left, -MaxSize, 4 * MaxSize)),
-         static_cast<int>(std::clamp<std::int64_t>(top, -MaxSize, 4 * MaxSize)));
-    resize(std::max(width - border.width(), 1), std::max(height - border.height(), 1));
+    const QPoint place(static_cast<int>(std::clamp<std::int64_t>(left, -MaxSize, 4 * MaxSize)),
+                       static_cast<int>(std::clamp<std::int64_t>(top, -MaxSize, 4 * MaxSize)));
+    resize(width, height);
+    move(place);
+    // Until the window manager has told the frame's size, that move placed the window inside
+    // the frame there; the frame itself goes there, the window manager knowing its size.
+    QWindow* handle = windowHandle();
+    if (handle != nullptr && frameGeometry() == QWidget::geometry()) handle->setFramePosition(place);
 }
 
 FigureWindowFactory FigureWindows() {

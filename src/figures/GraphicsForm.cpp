@@ -100,13 +100,15 @@ void TGraphicsForm::GoCreateGraphicsForm() {
         grid_->setHorizontalHeaderItem(column, new QTableWidgetItem(QString::fromLatin1(Headers[column])));
         grid_->setColumnWidth(column, ColumnWidths[column]);
     }
+    grid_->installEventFilter(this); // Enter opens the current cell as a click does
     connect(grid_, &QTableWidget::cellClicked, this,
             [this](int widgetRow, int column) { GoHandleClick(widgetRow + 1, column); });
     // An editor left open belongs to the cell it was opened for: moving elsewhere closes it,
     // so that no choice can act on another row (or the empty last one).
-    connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int column, int oldRow, int oldColumn) {
-        if (row != oldRow || column != oldColumn) HideEditors();
-    });
+    connect(grid_, &QTableWidget::currentCellChanged, this,
+            [this](int row, int column, int oldRow, int oldColumn) {
+                if (row != oldRow || column != oldColumn) HideEditors();
+            });
 
     selectionCombo_ = new QComboBox(this);
     selectionCombo_->setObjectName(QStringLiteral("SelectionCombo"));
@@ -158,7 +160,11 @@ void TGraphicsForm::RefreshRow(int row) {
     }
     set(TitleColumn, QString::fromStdString(collection->Title()))->setBackground(palette().button());
     set(FormColumn, QString::fromStdString(FigureArrangement::FormText(*collection)));
-    set(ColorColumn, QString())->setBackground(ToQColor(collection->Color()));
+    // Not selectable: a selected cell is drawn in the highlight colour, which would hide
+    // the collection's colour just after the user picked it.
+    QTableWidgetItem* colour = set(ColorColumn, QString());
+    colour->setBackground(ToQColor(collection->Color()));
+    colour->setFlags(Qt::ItemIsEnabled);
     set(CSVColumn, QString::fromStdString(collection->CSVFile()));
 }
 
@@ -236,6 +242,14 @@ void TGraphicsForm::GoHandleComboSelection(int index) {
 }
 
 bool TGraphicsForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2) &&
+            grid_->currentRow() >= 0 && grid_->currentColumn() >= 0) {
+            GoHandleClick(grid_->currentRow() + 1, grid_->currentColumn());
+            return true;
+        }
+    }
     if (watched == csvEdit_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
@@ -280,7 +294,8 @@ bool TGraphicsForm::LoadSettingsFile(const QString& fileName) {
     RefreshAllRows();
     const QString message = QString::fromStdString(outcome.message);
     switch (outcome.kind) {
-    case FigureArrangement::LoadOutcome::Loaded: return true;
+    case FigureArrangement::LoadOutcome::Loaded:
+        return true;
     case FigureArrangement::LoadOutcome::NotFound:
         QMessageBox::warning(this, QStringLiteral("Warning"), message);
         return true;

@@ -240,6 +240,40 @@ TEST_F(FigureWindow, CancelLeavesEverythingAsItWas) {
     EXPECT_EQ(figure->MinX, 0);
 }
 
+TEST_F(FigureWindow, AxisPanelTakesEnterAsOKAndEscapeAsCancel) {
+    Choose("BarItem");
+    QWidget* panel = Find<QWidget>("XYPanel");
+    Choose("AxisItem");
+    // The first value is ready to be typed over.
+    EXPECT_EQ(Edit("XMinEdit")->selectedText(), QStringLiteral("0.0"));
+    Type("XMinEdit", "100");
+    QTest::keyClick(Edit("XMinEdit"), Qt::Key_Return);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(figure->MinX, 100);
+    EXPECT_EQ(figure->MaxX, 1100);
+
+    Choose("AxisItem");
+    Type("YMaxEdit", "7");
+    QTest::keyClick(Edit("YMaxEdit"), Qt::Key_Escape);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(figure->MaxY, 100);
+
+    Choose("AxisItem");
+    Type("YMaxEdit", "7");
+    QTest::keyClick(Find<QPushButton>("ValuesCancelButton"), Qt::Key_Return); // Cancel has the focus
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(figure->MaxY, 100);
+
+    Choose("AxisItem");
+    Type("YMaxEdit", "many");
+    {
+        MessageBoxAnswers answers;
+        QTest::keyClick(Edit("YMaxEdit"), Qt::Key_Enter);
+        EXPECT_EQ(answers.texts, std::vector<QString>{QStringLiteral("Invalid value")});
+    }
+    EXPECT_TRUE(panel->isVisible());
+}
+
 TEST_F(FigureWindow, HistogramPanelSetsTheClassesAndTheKindOfDrawing) {
     OrvekCollectionData& data = Show(RedColor, {{1, 55}, {2, 65}, {3, 65}, {4, 300}}, "Waiting left");
     Choose("HistogramItem");

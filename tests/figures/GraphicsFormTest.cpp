@@ -3,11 +3,11 @@
 // colour and CSV cells, saving and loading settings through the buttons, and the closing
 // that writes the CSV files only when no run is in progress.
 
+#include "figures/GraphicsForm.h"
 #include "collections/CollectionList.h"
 #include "collections/OrvekCollection.h"
 #include "collections/OrvekCollectionFigure.h"
 #include "figures/CollectionForm.h"
-#include "figures/GraphicsForm.h"
 #include "kernel/Kernel.h"
 
 #include <QAbstractButton>
@@ -39,7 +39,8 @@ namespace fs = std::filesystem;
 class GraphicsFormTest : public ::testing::Test {
 protected:
     GraphicsFormTest() {
-        for (const char* title : {"Waitingtime ships arriving left", "Waitingtime ships arriving right", "Passing time"})
+        for (const char* title :
+             {"Waitingtime ships arriving left", "Waitingtime ships arriving right", "Passing time"})
             collections.push_back(std::make_unique<OrvekCollection>(title));
         window = std::make_unique<TGraphicsForm>(list, FigureWindows());
         window->show();
@@ -193,11 +194,49 @@ TEST_F(GraphicsFormTest, TheColourCellShowsTheChosenColourInTheGridAndTheFigure)
     EXPECT_EQ(asked, 255);
     EXPECT_EQ(collections[0]->Color(), 0xFF0000);
     EXPECT_EQ(window->CellColor(1), QColor(0, 0, 255));
+    // As drawn: the cell just clicked is current, and still shows the colour, not the highlight.
+    QTableWidget* grid = window->CollectionsGrid();
+    const QRect cell = grid->visualRect(grid->model()->index(0, TGraphicsForm::ColorColumn));
+    const QImage drawn = grid->viewport()->grab().toImage();
+    EXPECT_EQ(QColor(drawn.pixel(cell.center() + QPoint(cell.width() / 4, 0))), QColor(0, 0, 255));
+}
+
+TEST_F(GraphicsFormTest, EnterOrF2OnTheCurrentCellOpensItAsAClickDoes) {
+    int colourAsked = 0;
+    window->SetDialogs({[&](TColor) -> std::optional<TColor> {
+                            ++colourAsked;
+                            return std::nullopt;
+                        },
+                        {},
+                        {}});
+    QTableWidget* grid = window->CollectionsGrid();
+    grid->setFocus();
+    grid->setCurrentCell(1, TGraphicsForm::TitleColumn); // row 2
+    QTest::keyClick(grid, Qt::Key_Right);
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_TRUE(window->SelectionCombo()->isVisible());
+    QTest::keyClick(grid, Qt::Key_Right); // another cell: the list goes
+    EXPECT_FALSE(window->SelectionCombo()->isVisible());
+    QTest::keyClick(grid, Qt::Key_Enter);
+    EXPECT_EQ(colourAsked, 1);
+    QTest::keyClick(grid, Qt::Key_Right);
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_TRUE(window->CsvEdit()->isVisible());
+    QTest::keyClicks(window->CsvEdit(), "right.csv");
+    QTest::keyClick(window->CsvEdit(), Qt::Key_Return);
+    EXPECT_EQ(collections[1]->CSVFile(), "right.csv");
+
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Down); // the empty last row opens nothing
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_FALSE(window->CsvEdit()->isVisible());
+    EXPECT_EQ(grid->currentRow(), 3);
 }
 
 TEST_F(GraphicsFormTest, SavedSettingsLoadBackThroughTheButtons) {
     const std::string file = (folder / "arrangement.ocs").string();
-    window->SetDialogs({{}, [&] { return QString::fromStdString(file); }, [&] { return QString::fromStdString(file); }});
+    window->SetDialogs(
+        {{}, [&] { return QString::fromStdString(file); }, [&] { return QString::fromStdString(file); }});
     ChooseForm(1, 1);
     ChooseForm(3, 2);
     collections[2]->SetCSVFile("passing.csv");
