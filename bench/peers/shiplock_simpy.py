@@ -139,8 +139,8 @@ class Queue:
 
 
 class Collection:
-    """Observations with running statistics and the estimate of a quantile from 200
-    classes laid out at the 100th observation."""
+    """Running statistics and the estimate of a quantile from 200 classes laid out at the
+    100th observation (the first 100 observations are kept for that, no more)."""
 
     CLASSES = 200
 
@@ -163,7 +163,8 @@ class Collection:
         return min(max(k, 1), self.CLASSES)
 
     def collect(self, x, y):
-        self.observations.append((x, y))
+        if self.count < 100:  # only the values that lay the classes out are needed, as in halvo-batch
+            self.observations.append((x, y))
         self.sum_y += y
         self.sum_squares_y += y * y
         self.count += 1
