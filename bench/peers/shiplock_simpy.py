@@ -16,7 +16,7 @@ import json
 import math
 import sys
 
-from SimPy.Simulation import Process, Simulation, hold, waituntil
+from SimPy.Simulation import Process, Simulation, hold, passivate
 
 NEVER = 1.7e307
 LOCK_LENGTH = 60.0
@@ -26,8 +26,10 @@ CROSSING_TIME = 10.0
 # Every resumption of a process counts as one activation, as the Orvek dispatcher counts
 # them. Orvek's lock keeper stands by on the state list: going there, it is activated once
 # more at the same clock in the pass that follows at once, and then after every event until
-# a ship waits. SimPy tests a waituntil condition after every event without resuming the
-# process, so that extra pass is counted by hand (the final pass is SimPy's resumption).
+# a ship waits. Here the keeper passivates while no ship waits and the arriving ship
+# reactivates it (as SimPy's own waituntil would, at the clock of the arrival, after the
+# event that made the ship wait), so that extra pass is counted by hand (the final pass is
+# the reactivation).
 activations = 0
 
 
@@ -137,8 +139,8 @@ class Queue:
 
 
 class Collection:
-    """Observations with running statistics and the estimate of a quantile from 200
-    classes laid out at the 100th observation."""
+    """Running statistics and the estimate of a quantile from 200 classes laid out at the
+    100th observation (the first 100 observations are kept for that, no more)."""
 
     CLASSES = 200
 
@@ -161,7 +163,8 @@ class Collection:
         return min(max(k, 1), self.CLASSES)
 
     def collect(self, x, y):
-        self.observations.append((x, y))
+        if self.count < 100:  # only the values that lay the classes out are needed, as in halvo-batch
+            self.observations.append((x, y))
         self.sum_y += y
         self.sum_squares_y += y * y
         self.count += 1
@@ -212,6 +215,7 @@ class Model:
         self.lock = Queue("Lock", now)
         self.arrivals = [Queue("LeftArrivals", now), Queue("RightArrivals", now)]
         self.keeper_side = 0
+        self.keeper_stands_by = False  # passive until a ship arrives
         self.collections = [Collection("Waitingtime ships arriving left"),
                             Collection("Waitingtime ships arriving right"),
                             Collection("Passing time")]
@@ -257,6 +261,9 @@ class Generator(Process):
             ship = Ship(created, length, side, sim.now())
             model.arrivals[side].add_to_tail(ship, sim.now())
             model.trace(ship, "created on the %s, length %.2f" % (("left", "right")[side], length))
+            if model.keeper_stands_by:
+                model.keeper_stands_by = False
+                sim.reactivate(model.keeper)
             yield hold, self, self.inter_arrival.sample()
             activations += 1
 
@@ -274,11 +281,11 @@ class LockKeeper(Process):
         arrivals = model.arrivals
         lock = model.lock
         collections = model.collections
-        some_ship_waits = lambda: arrivals[0].length > 0 or arrivals[1].length > 0
         while True:
-            if not some_ship_waits():
+            if arrivals[0].length == 0 and arrivals[1].length == 0:
                 activations += 1  # the pass right after going into standby
-                yield waituntil, self, some_ship_waits
+                model.keeper_stands_by = True
+                yield passivate, self
                 activations += 1
             if arrivals[model.keeper_side].length == 0:
                 yield hold, self, CROSSING_TIME  # the lock crosses empty

@@ -30,6 +30,7 @@ OrvekCollectionData::~OrvekCollectionData() {
 }
 
 void OrvekCollectionData::Collect(double x, double y) {
+    if (stream_) WriteToStream({x, y});
     if (!observations_.empty() && !(x >= observations_.back().X)) xNondecreasing_ = false;
     if (keepObservations_ || count_ < QuantileBuildCount) observations_.push_back({x, y});
     sumY_ += y;
@@ -124,19 +125,17 @@ void OrvekCollectionData::GetValue(std::int32_t index, double& x, double& y) con
 
 std::int32_t OrvekCollectionData::FirstAtOrAfter(double x) const {
     const auto atOrAfter = [x](const TObservation& o) { return o.X >= x; };
-    const auto found = xNondecreasing_
-                           ? std::partition_point(observations_.begin(), observations_.end(),
-                                                  [x](const TObservation& o) { return o.X < x; })
-                           : std::find_if(observations_.begin(), observations_.end(), atOrAfter);
+    const auto found = xNondecreasing_ ? std::partition_point(observations_.begin(), observations_.end(),
+                                                              [x](const TObservation& o) { return o.X < x; })
+                                       : std::find_if(observations_.begin(), observations_.end(), atOrAfter);
     return static_cast<std::int32_t>(found - observations_.begin());
 }
 
 std::int32_t OrvekCollectionData::FirstAfter(double x) const {
     const auto after = [x](const TObservation& o) { return o.X > x; };
-    const auto found = xNondecreasing_
-                           ? std::partition_point(observations_.begin(), observations_.end(),
-                                                  [x](const TObservation& o) { return o.X <= x; })
-                           : std::find_if(observations_.begin(), observations_.end(), after);
+    const auto found = xNondecreasing_ ? std::partition_point(observations_.begin(), observations_.end(),
+                                                              [x](const TObservation& o) { return o.X <= x; })
+                                       : std::find_if(observations_.begin(), observations_.end(), after);
     return static_cast<std::int32_t>(found - observations_.begin());
 }
 
@@ -146,7 +145,12 @@ void OrvekCollectionData::KeepStatisticsOnly() {
 }
 
 void OrvekCollectionData::ClearValues() {
-    // Statistics over observations that are gone would be wrong: everything starts afresh.
+    // Statistics over observations that are gone would be wrong: everything starts afresh,
+    // the streamed file too, as the file SaveToCSV would write holds only what follows.
+    if (stream_) {
+        stream_->Restart();
+        stream_->WriteLine("X," + streamHeader_);
+    }
     std::vector<TObservation>().swap(observations_);
     xNondecreasing_ = true;
     count_ = 0;
@@ -187,16 +191,59 @@ void OrvekCollectionData::RefreshData() {
     });
 }
 
+namespace {
+
+std::string CsvPath(const std::string& fileName) {
+    return fileName.find('.') == std::string::npos ? fileName + ".csv" : fileName;
+}
+
+void WriteCsvLine(SafeTextFile& file, const TObservation& o) {
+    std::string line = FormatFixed(o.X, 1);
+    line += ',';
+    line += FormatFixed(o.Y, 1);
+    file.WriteLine(line);
+}
+
+} // namespace
+
 bool OrvekCollectionData::SaveToCSV(const std::string& fileName, const std::string& header,
                                     std::string* errorText) const {
     if (fileName.empty()) return true;
-    const std::string path = fileName.find('.') == std::string::npos ? fileName + ".csv" : fileName;
-    SafeTextFile file(path);
+    SafeTextFile file(CsvPath(fileName));
     file.WriteLine("X," + header);
     for (const TObservation& o : observations_)
-        file.WriteLine(FormatFixed(o.X, 1) + "," + FormatFixed(o.Y, 1));
+        WriteCsvLine(file, o);
     if (file.Commit()) return true;
     if (errorText != nullptr) *errorText = file.Error();
+    return false;
+}
+
+void OrvekCollectionData::WriteToStream(const TObservation& observation) {
+    WriteCsvLine(*stream_, observation);
+}
+
+bool OrvekCollectionData::StreamTo(const std::string& fileName, const std::string& header,
+                                   std::string* errorText) {
+    if (fileName.empty()) return true;
+    auto file = std::make_unique<SafeTextFile>(CsvPath(fileName));
+    if (file->Failed()) {
+        if (errorText != nullptr) *errorText = file->Error();
+        return false;
+    }
+    file->WriteLine("X," + header);
+    for (const TObservation& o : observations_)
+        WriteCsvLine(*file, o);
+    stream_ = std::move(file);
+    streamHeader_ = header;
+    KeepStatisticsOnly();
+    return true;
+}
+
+bool OrvekCollectionData::FinishStream(std::string* errorText) {
+    if (!stream_) return true;
+    const std::unique_ptr<SafeTextFile> file = std::move(stream_);
+    if (file->Commit()) return true;
+    if (errorText != nullptr) *errorText = file->Error();
     return false;
 }
 

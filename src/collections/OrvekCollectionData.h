@@ -7,9 +7,11 @@
 // Every operation takes constant time per observation beyond the drawing it causes.
 
 #include "collections/CollectionTypes.h"
+#include "collections/SafeTextFile.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,20 @@ public:
     bool SaveToCSV(const std::string& fileName, const std::string& header,
                    std::string* errorText = nullptr) const;
 
+    // Writes every observation, as it comes, to the CSV file `fileName` (named and laid out as
+    // by SaveToCSV; the observations kept so far first) and from then on keeps the statistics
+    // only: for a long run whose CSV files must not cost memory. The file is written under a
+    // temporary name, buffered, and appears only when FinishStream puts it in place (a
+    // collection that goes first leaves nothing). ClearValues starts it afresh. False when the
+    // file cannot be created; `errorText` then says why. Nothing for an empty name.
+    bool StreamTo(const std::string& fileName, const std::string& header, std::string* errorText = nullptr);
+    // Puts the streamed file in place of its target and stops streaming. False when a write
+    // since StreamTo failed (a full disk) or the file cannot be put in place: the target is
+    // then left as it was and `errorText` names the file and the reason. True when nothing
+    // is streamed.
+    bool FinishStream(std::string* errorText = nullptr);
+    bool Streaming() const { return stream_ != nullptr; }
+
     // Shows the collection in `figure` with `statusBar` as its status line (the figure's
     // AddCollection calls it), and hides it again (the figure's RemoveCollection).
     void AttachFigure(CollectionFigure& figure, CollectionStatusLine& statusBar);
@@ -95,7 +111,11 @@ private:
     void CountQuantileClasses(double y);
     void ShowNewObservation(const TObservation& observation);
 
+    void WriteToStream(const TObservation& observation);
+
     std::vector<TObservation> observations_;
+    std::unique_ptr<SafeTextFile> stream_; // the CSV file observations go to as they come
+    std::string streamHeader_;
     bool keepObservations_ = true;
     bool xNondecreasing_ = true; // no observation's X is below the one before
     std::int32_t count_ = 0;

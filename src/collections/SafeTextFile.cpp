@@ -58,6 +58,12 @@ void SafeTextFile::WriteLine(std::string_view line) {
     if (buffer_.size() >= BufferLimit) Flush();
 }
 
+void SafeTextFile::Restart() {
+    buffer_.clear();
+    if (Failed()) return;
+    if (::ftruncate(descriptor_, 0) != 0 || ::lseek(descriptor_, 0, SEEK_SET) != 0) Fail(errno);
+}
+
 void SafeTextFile::Flush() {
     std::size_t done = 0;
     while (done < buffer_.size() && !Failed()) {

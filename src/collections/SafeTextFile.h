@@ -16,7 +16,9 @@ public:
     SafeTextFile(const SafeTextFile&) = delete;
     SafeTextFile& operator=(const SafeTextFile&) = delete;
 
-    void WriteLine(std::string_view line); // ignored once the file has failed
+    void WriteLine(std::string_view line); // ignored once the file has failed; buffered
+    // Drops everything written so far (buffered or on the disk): the file starts empty again.
+    void Restart();
     // Writes what is left, flushes it to the disk and puts the file in place of the target.
     bool Commit();
 

@@ -90,6 +90,7 @@ void StackPool::AddSlab() {
     // Hand out the lowest stacks last so that a new slab fills from the top.
     for (std::size_t i = 0; i < stacksPerSlab_; ++i)
         free_.push_back(base + pageSize + (i + 1) * stride_);
+    released_ = free_.size(); // a new slab is only ever added to an empty list
 }
 
 StackBounds StackPool::BoundsOf(char* top) const {
@@ -103,6 +104,7 @@ StackBounds StackPool::Allocate() {
     if (free_.empty()) AddSlab();
     char* top = free_.back();
     free_.pop_back();
+    if (released_ > free_.size()) released_ = free_.size();
 #if defined(ORVEK_ASAN)
     ASAN_UNPOISON_MEMORY_REGION(top - usableSize_, usableSize_);
 #endif
@@ -111,6 +113,14 @@ StackBounds StackPool::Allocate() {
 
 void StackPool::Deallocate(const boost::context::stack_context& stack) {
     free_.push_back(static_cast<char*>(stack.sp));
+    // The list is used from its end, so the stacks deepest in it are the coldest. A model
+    // whose processes come and go keeps fewer than WarmStacks free and never gets here; one
+    // whose crowd ends gives back one stack per stack returned, each usable page of it (the
+    // zone below stays as it is: a guard, or a red zone that reads zero).
+    if (free_.size() - released_ > WarmStacks) {
+        char* top = free_[released_++];
+        ::madvise(top - usableSize_, usableSize_, MADV_DONTNEED);
+    }
 }
 
 // The zone is outside every stack: under AddressSanitizer an overrun leaves it poisoned.

@@ -48,7 +48,13 @@ public:
 
     // Throws std::bad_alloc when no slab can be mapped.
     StackBounds Allocate();
+    // Takes the stack back. The most recently returned stacks keep their pages for the next
+    // processes; the pages of the others go back to the system, so that the memory of a
+    // crowd of processes that ended does not stay with the program.
     void Deallocate(const boost::context::stack_context& stack);
+
+    // How many returned stacks keep their pages.
+    static constexpr std::size_t WarmStacks = 256;
 
     // False when something has written into the red zone of an unguarded stack.
     static bool RedZoneIntact(const StackBounds& bounds);
@@ -72,7 +78,9 @@ private:
     std::size_t stride_; // zone + usable stack
     std::size_t stacksPerSlab_;
     std::vector<Slab> slabs_; // by base address
-    std::vector<char*> free_; // stack tops ready for reuse
+    std::vector<char*> free_; // stack tops ready for reuse, the next one last
+    // free_[0, released_) hold no pages: given back, or never touched.
+    std::size_t released_ = 0;
 };
 
 // The stack allocator handed to boost::context::fiber: a non-owning handle on a pool that

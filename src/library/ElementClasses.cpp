@@ -12,25 +12,31 @@ std::size_t ElementClassRegistry::KeyHash::operator()(const Key& key) const {
 }
 
 std::string ElementClassRegistry::NextName(const std::string& name, ProcessBody body) {
-    std::string base = Trimmed(name);
-    Key key{base, body};
-    auto found = index_.find(key);
-    TElementClass* record;
-    if (found != index_.end()) {
-        record = found->second;
-    } else {
-        records_.push_back(TElementClass{0, base, body, nullptr});
-        record = &records_.back();
-        if (records_.size() > 1) records_[records_.size() - 2].Next = record;
-        index_.emplace(std::move(key), record);
+    TElementClass* record = last_;
+    if (record == nullptr || !(record->ProcessAddress == body) || lastName_ != name) {
+        std::string base = Trimmed(name);
+        Key key{base, body};
+        auto found = index_.find(key);
+        if (found != index_.end()) {
+            record = found->second;
+        } else {
+            records_.push_back(TElementClass{0, base, body, nullptr});
+            record = &records_.back();
+            if (records_.size() > 1) records_[records_.size() - 2].Next = record;
+            index_.emplace(std::move(key), record);
+        }
+        last_ = record;
+        lastName_ = name;
     }
     ++record->Created;
-    return record->Created == 1 ? base : base + std::to_string(record->Created);
+    return record->Created == 1 ? record->Name : record->Name + std::to_string(record->Created);
 }
 
 void ElementClassRegistry::Clear() {
     index_.clear();
     records_.clear();
+    last_ = nullptr;
+    lastName_.clear();
 }
 
 std::string NumberedElementName(const std::string& name, ProcessBody body) {

@@ -58,6 +58,11 @@ private:
     };
     std::deque<TElementClass> records_;
     std::unordered_map<Key, TElementClass*, KeyHash> index_;
+    // The record of the last name asked for, and that name as given: a model makes most of
+    // its elements one class after another (ship after ship), which then need no trimming
+    // nor hashing of the name.
+    TElementClass* last_ = nullptr;
+    std::string lastName_;
 };
 
 // The next name for an element made with `name` and `body`: the trimmed name for the

@@ -38,7 +38,8 @@ void QueueRegistry::RequireStarted(const std::string& what) {
 
 void QueueRegistry::ShowElementCount() {
     const Library& library = CurrentLibrary();
-    if (library.allElements)
+    // Made only for a sink that shows it: every element's creation and destruction comes here.
+    if (library.allElements && library.elementCountSink)
         Show(library.elementCountSink, "Elements: " + std::to_string(library.allElements->Length()));
 }
 

@@ -101,7 +101,8 @@ Runs the ship lock model without a window and prints a summary.
   --trace FILE   write every trace line, "is current now" lines included, to FILE
                  (- for standard output); an existing FILE is replaced (emptied) once
                  the other arguments are checked and the run starts
-  --csv-dir DIR  write each collection's observations to DIR/<title>.csv
+  --csv-dir DIR  write each collection's observations to DIR/<title>.csv, as they come
+                 (under a temporary name, put in place at the end of the run)
   --json         print the summary as one JSON object:
                  {"clock", "activations",
                   "queues": [{"name", "length", "avg_length", "max_length",

@@ -117,6 +117,11 @@ std::string CsvFolderProblem(const std::string& folder) {
     return {};
 }
 
+// The CSV file of collection `c` in `folder`.
+std::string CsvPath(const std::string& folder, const OrvekCollection& c) {
+    return (std::filesystem::path(folder) / (halvo::SafeFileName(c.Title()) + ".csv")).string();
+}
+
 void SummaryFailed(int errorNumber) {
     std::cerr << "halvo-batch: cannot write the summary to standard output: " << std::strerror(errorNumber)
               << "\n";
@@ -168,7 +173,8 @@ int Run(const halvo::BatchOptions& options) {
         progress.emplace(options.until, ::isatty(STDERR_FILENO) == 1,
                          [](const std::string& text) { std::fputs(text.c_str(), stderr); });
     BatchHost host(progress ? &*progress : nullptr);
-    HeadlessProgram program({[&trace, &options] {
+    std::vector<std::string> csvProblems; // files that could not be begun
+    HeadlessProgram program({[&trace, &options, &csvProblems] {
                                  SetModelName("halvo");
                                  if (trace.file) {
                                      Trace().TraceOn = true;
@@ -180,13 +186,24 @@ int Run(const halvo::BatchOptions& options) {
                                      });
                                  }
                                  halvo::HalvoStartUp();
-                                 // Without CSV files the observations themselves are not needed:
-                                 // memory stays flat however long the run.
-                                 if (options.csvDir.empty())
-                                     for (auto& collection : halvo::Model().ModelCollections)
-                                         collection->KeepStatisticsOnly();
+                                 // The observations go to their CSV files as they come, if
+                                 // any, and are not kept: memory stays flat however long the
+                                 // run.
+                                 for (auto& c : halvo::Model().ModelCollections) {
+                                     std::string error;
+                                     if (options.csvDir.empty())
+                                         c->KeepStatisticsOnly();
+                                     else if (!c->StreamTo(CsvPath(options.csvDir, *c), c->Title(), &error))
+                                         csvProblems.push_back(error);
+                                 }
                              },
                              halvo::HalvoShutDown});
+    if (!csvProblems.empty()) {
+        // Seen before the run: the files begun are removed with their collections.
+        for (const std::string& problem : csvProblems)
+            std::cerr << "halvo-batch: " << problem << "\n";
+        return 1;
+    }
     SetHost(&host);
     SetStopTime(options.until);
     RunSimulation();
@@ -203,11 +220,11 @@ int Run(const halvo::BatchOptions& options) {
 
     int exitCode = 0;
     if (!options.csvDir.empty()) {
-        for (const OrvekCollection* c : summary.collections) {
-            const auto path =
-                std::filesystem::path(options.csvDir) / (halvo::SafeFileName(c->Title()) + ".csv");
+        // A file whose writing failed during the run (a full disk) is named here; the others
+        // are still put in place.
+        for (auto& c : model.ModelCollections) {
             std::string error;
-            if (!c->SaveToCSV(path.string(), c->Title(), &error)) {
+            if (!c->FinishStream(&error)) {
                 std::cerr << "halvo-batch: " << error << "\n";
                 exitCode = 1;
             }

@@ -13,8 +13,14 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+#include <csignal>
+
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace orvek::testing {
 namespace {
@@ -163,6 +169,87 @@ TEST_F(CsvFile, OverAFolderReportsTheErrorAndLeavesNoTemporaryFile) {
     EXPECT_EQ(error.rfind("Error writing file " + Path("taken.csv") + ": ", 0), 0u) << error;
     EXPECT_EQ(Entries(), (std::set<std::string>{"taken.csv", "taken.csv/inside"}));
     EXPECT_EQ(Read(folder / "taken.csv" / "inside"), "keep");
+}
+
+// A streamed file holds what SaveToCSV would write for the same observations, appears only
+// when finished, and costs no memory for the observations.
+TEST_F(CsvFile, StreamedHoldsTheBytesSaveToCsvWritesAndAppearsOnlyWhenFinished) {
+    for (const int toldAt : {0, 3, 150}) { // before any observation, before and after the 100th
+        SCOPED_TRACE(toldAt);
+        OrvekCollectionData kept, streamed;
+        for (int i = 0; i < 20000; ++i) {
+            if (i == toldAt) {
+                ASSERT_TRUE(streamed.StreamTo(Path("streamed"), "Passing time"));
+            }
+            const double y = std::fmod(i * 37.0, 101.0) + 0.05 * (i % 7);
+            kept.Collect(i * 0.25, y);
+            streamed.Collect(i * 0.25, y);
+        }
+        EXPECT_TRUE(streamed.Observations().empty());
+        EXPECT_EQ(streamed.Quantile(95), kept.Quantile(95));
+        EXPECT_EQ(Entries().count("streamed.csv"), 0u) << "in place before it is finished";
+        std::string error = "untouched";
+        ASSERT_TRUE(streamed.FinishStream(&error));
+        EXPECT_EQ(error, "untouched");
+        EXPECT_FALSE(streamed.Streaming());
+        ASSERT_TRUE(kept.SaveToCSV(Path("kept"), "Passing time"));
+        EXPECT_EQ(Read(Path("streamed.csv")), Read(Path("kept.csv")));
+        EXPECT_EQ(Entries(), (std::set<std::string>{"kept.csv", "streamed.csv"})); // no temporary file
+        fs::remove(Path("kept.csv"));
+        fs::remove(Path("streamed.csv"));
+    }
+}
+
+TEST_F(CsvFile, StreamedStartsAfreshWhenTheValuesAreCleared) {
+    OrvekCollectionData data;
+    ASSERT_TRUE(data.StreamTo(Path("c.csv"), "C"));
+    for (int i = 0; i < 5000; ++i) // beyond the write buffer, so that part is on the disk
+        data.Collect(i, 1);
+    data.ClearValues();
+    data.Collect(7, 8);
+    ASSERT_TRUE(data.FinishStream());
+    EXPECT_EQ(Read(Path("c.csv")), "X,C\r\n7.0,8.0\r\n");
+}
+
+TEST_F(CsvFile, StreamedLeavesNothingWhenTheCollectionGoesUnfinished) {
+    std::ofstream(Path("old.csv")) << "the last run's\n";
+    {
+        OrvekCollectionData data;
+        ASSERT_TRUE(data.StreamTo(Path("old.csv"), "T"));
+        data.Collect(1, 2);
+    }
+    EXPECT_EQ(Entries(), std::set<std::string>{"old.csv"});
+    EXPECT_EQ(Read(Path("old.csv")), "the last run's\n");
+}
+
+TEST_F(CsvFile, StreamedReportsAFileThatCannotBeBegunOrWrittenAndKeepsTheOldOne) {
+    OrvekCollectionData data;
+    std::string error;
+    EXPECT_FALSE(data.StreamTo(Path("missing/out.csv"), "T", &error));
+    EXPECT_EQ(error, "Error writing file " + Path("missing/out.csv") + ": No such file or directory");
+    EXPECT_FALSE(data.Streaming());
+
+    // A file system that fills up during the run: the file may not grow past 64 KiB.
+    std::ofstream(Path("full.csv")) << "the last run's\n";
+    ASSERT_TRUE(data.StreamTo(Path("full.csv"), "T"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        for (int i = 0; i < 20000; ++i)
+            data.Collect(i, i);
+        std::string childError;
+        const bool finished = data.FinishStream(&childError);
+        ::_exit(!finished && childError == "Error writing file " + Path("full.csv") + ": File too large" ? 0
+                                                                                                         : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failed write went unreported";
+    EXPECT_EQ(Read(Path("full.csv")), "the last run's\n");
+    EXPECT_EQ(Entries(), (std::set<std::string>{"full.csv"})); // the child removed its temporary file
 }
 
 } // namespace

@@ -4,8 +4,11 @@
 
 #include "KernelFixture.h"
 
+#include <fstream>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 namespace orvek::testing {
 namespace {
@@ -30,6 +33,41 @@ TEST_F(ScaleTest, HundredsOfThousandsOfProcessesRun) {
     EXPECT_EQ(activations, 3L * count);
     elements.clear(); // finished processes: nothing left to unwind
     EXPECT_EQ(ActivationCount(), 4u * count);
+}
+
+// Resident bytes of this program now.
+std::size_t ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// A crowd of processes that each used 32 KiB of stack and ended gives the memory back,
+// instead of keeping 3 GiB of stack pages for processes that may never come again.
+TEST_F(ScaleTest, TheStackPagesOfProcessesThatEndedGoBackToTheSystem) {
+    constexpr int count = 100000;
+    constexpr std::size_t touched = 32 * 1024;
+    std::vector<std::unique_ptr<Scripted>> elements;
+    elements.reserve(count);
+    const std::size_t before = ResidentBytes();
+    int ended = 0;
+    for (int i = 0; i < count; ++i) {
+        elements.push_back(std::make_unique<Scripted>("E", [&](Scripted&) {
+            char used[touched];
+            for (std::size_t b = 0; b < touched; b += 4096)
+                used[b] = 1;
+            asm volatile("" : : "r"(used) : "memory"); // the writes stay
+            Hold(1);                                   // all of them alive at once
+            ++ended;
+        }));
+        elements.back()->ScheduleProcess(0);
+    }
+    RunSimulation();
+    ASSERT_EQ(ended, count);
+    const std::size_t after = ResidentBytes();
+    // What stays: the elements and their notices, and the stacks kept for the next processes.
+    EXPECT_LT(after, before + 64 * 1024 * 1024) << "before " << before << ", after " << after;
 }
 
 } // namespace

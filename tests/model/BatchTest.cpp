@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -248,6 +249,42 @@ TEST(BatchProgramTest, ATraceFileThatFailsDuringTheRunIsNamedWithTheReason) {
     std::string output, errors;
     EXPECT_EQ(RunBatch("--until 1000 --trace /dev/full", output, &errors), 1);
     EXPECT_NE(errors.find("/dev/full: " + std::string(std::strerror(ENOSPC))), std::string::npos) << errors;
+}
+
+// A disk that fills up during the run, made by a limit on the size of any file the program
+// writes: the file that outgrows it is named with the reason and the exit code is 1; the
+// other files are put in place, the last run's file under that name is kept whole.
+TEST_F(BatchFilesTest, ACsvFileThatFailsDuringTheRunIsNamedAndKeepsTheLastRunsFile) {
+    const std::string passing = (dir_ / "Passing time.csv").string();
+    const std::string left = (dir_ / "Waitingtime ships arriving left.csv").string();
+    std::ofstream(passing) << "the last run's\n";
+    std::ofstream(left) << "the last run's\n";
+    const auto summary = dir_ / "summary.txt", errorFile = dir_ / "errors.txt";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Past the limit a write fails with EFBIG rather than killing the program.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{512 * 1024, 512 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::dup2(::open(summary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+        ::dup2(::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        // The passing times take about 780 KB, the waiting times on each side about 380 KB.
+        ::execl(HALVO_BATCH, HALVO_BATCH, "--until", "1e6", "--csv-dir", dir_.c_str(), nullptr);
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadFile(errorFile),
+              "halvo-batch: Error writing file " + passing + ": " + std::strerror(EFBIG) + "\n");
+    EXPECT_NE(ReadFile(summary).find("Passing time"), std::string::npos);
+    EXPECT_EQ(ReadFile(passing), "the last run's\n");
+    EXPECT_EQ(ReadFile(left).rfind("X,Waitingtime ships arriving left\r\n0.0,0.0\r\n", 0), 0u);
+    EXPECT_GT(ReadFile(left).size(), 300000u);
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) // no temporary file left
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
 }
 
 // Starts halvo-batch with `arguments` and standard output to `output`, the stop signals in
