@@ -255,6 +255,38 @@ TEST(GMPView, BlackPartsOfTheBackgroundPictureLetTheBackColourThrough) {
     EXPECT_EQ(view.Screen().pixel(35, 15), qRgb(0, 0, 255));
 }
 
+TEST(GMPView, APictureSetOnceTheViewHasItsSizeIsInTheNextFrame) {
+    TGMPView view;
+    view.Renderer().SetBackColor(RGBColour(0, 0, 255));
+    view.Renderer().SetEnableBackgroundBitmap(true);
+    view.show();
+    view.resize(40, 20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const auto frameAt = [&view](int x, int y) {
+        view.repaint();
+        view.Renderer().BeginFrame();
+        view.Renderer().Flip();
+        return view.Screen().pixel(x, y);
+    };
+    ASSERT_EQ(frameAt(5, 5), qRgb(0, 0, 255));
+
+    struct Step {
+        QRgb colour; // of the picture; 0 for an empty picture
+        QRgb shown;
+    };
+    for (const Step& step : {Step{qRgb(248, 0, 0), qRgb(255, 0, 0)}, Step{qRgb(0, 248, 0), qRgb(0, 255, 0)},
+                             Step{0, qRgb(0, 0, 255)}}) {
+        QImage picture;
+        if (step.colour != 0) {
+            picture = QImage(4, 4, QImage::Format_RGB32);
+            picture.fill(step.colour);
+        }
+        view.SetBackgroundBitmap(picture);
+        EXPECT_EQ(frameAt(5, 5), step.shown) << std::hex << "picture " << step.colour;
+        EXPECT_EQ(frameAt(39, 19), step.shown) << std::hex << "picture " << step.colour;
+    }
+}
+
 TEST(GMPView, BeforeFlipPaintsInTopDownCoordinates) {
     TGMPView view;
     view.show();
