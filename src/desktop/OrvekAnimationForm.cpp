@@ -135,9 +135,9 @@ void TOrvekAnimationForm::SetIntervalCommand(std::function<void(double interval)
 }
 
 bool TOrvekAnimationForm::RefreshFromRun(const std::string& clockText) {
+    // The focus stays where the user put it: taken here at every frame, it would keep the
+    // space key that interrupts the run away from the main window.
     if (!isVisible()) return false;
-    if (!isActiveWindow()) activateWindow();
-    setFocus();
     animationText_ = clockText;
     Refresh();
     return true;

@@ -36,8 +36,8 @@ public:
     explicit TOrvekAnimationForm(QWidget* parent = nullptr); // the program's scene
     ~TOrvekAnimationForm() override;
 
-    // The per-event refresh: when the window is visible, takes the focus, shows `clockText`
-    // and draws a frame; false when it is hidden.
+    // The per-event refresh: when the window is visible, shows `clockText` and draws a frame,
+    // leaving the keyboard focus where it is; false when it is hidden.
     bool RefreshFromRun(const std::string& clockText);
     void SetRunCommands(std::function<void()> interrupt, std::function<void()> resume);
     // Takes the least clock step between two frames whenever the user moves the slider.

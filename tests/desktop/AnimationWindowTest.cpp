@@ -207,7 +207,6 @@ TEST_F(AnimationWindowTest, RunRefreshWritesTheClockOnlyWhenVisible) {
     EXPECT_TRUE(form->RefreshFromRun("12.50 "));
     EXPECT_EQ(form->AnimationText(), "12.50 ");
     EXPECT_GT(WhiteInCorner(), 20);
-    EXPECT_TRUE(form->hasFocus());
 }
 
 TEST_F(AnimationWindowTest, SceneEntriesAreDrawnUnderTheClock) {
