@@ -7,10 +7,13 @@
 #include "desktop/GMPView.h"
 #include "desktop/OrvekAnimationForm.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -160,6 +163,71 @@ INSTANTIATE_TEST_SUITE_P(
                 {0, -2.0f, 0}},
         KeyCase{"CtrlAltUpRises", Qt::Key_Up, Qt::ControlModifier | Qt::AltModifier, 1, {0, 1.2f, 10}, {}}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+
+// A held key repeats as pairs of release and press with one timestamp. Qt flags them as
+// repeats when it sees both at once; under X with a window manager the press often comes a
+// few milliseconds after the release, and then neither is flagged.
+struct RepeatCase {
+    const char* name;
+    bool flagged;   // the pair comes with isAutoRepeat set
+    int pressAfter; // milliseconds between the release and the press of a pair
+    friend void PrintTo(const RepeatCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class KeyRepeatWindowTest : public AnimationWindowTest, public ::testing::WithParamInterface<RepeatCase> {};
+
+TEST_P(KeyRepeatWindowTest, RepeatsOfAHeldArrowKeyNeitherStopTheCameraNorToggleTheSlider) {
+    const RepeatCase& c = GetParam();
+    ShowActive();
+    std::vector<bool> sliderStates; // at every change of the slider's enabled state
+    struct EnabledWatch : QObject {
+        std::vector<bool>* states;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::EnabledChange)
+                states->push_back(static_cast<QWidget*>(watched)->isEnabled());
+            return false;
+        }
+    } watch;
+    watch.states = &sliderStates;
+    form->TrackBar()->installEventFilter(&watch);
+
+    constexpr int repeats = 5, frames = 12;
+    int seen = 0;
+    quint64 time = 1000;
+    const auto send = [this](QEvent::Type type, quint64 at, bool repeat) {
+        auto* event = new QKeyEvent(type, Qt::Key_Left, Qt::NoModifier, QString(), repeat);
+        event->setTimestamp(at);
+        QCoreApplication::postEvent(form.get(), event);
+    };
+    const auto connection = QObject::connect(form->GMPArea(), &TGMPView::Flipped, [&] {
+        ++seen;
+        if (seen <= repeats) { // a repeat pair after each of the first frames
+            time += 40;
+            send(QEvent::KeyRelease, time, c.flagged);
+            QTimer::singleShot(c.pressAfter, form.get(), [send, at = time, flagged = c.flagged] {
+                send(QEvent::KeyPress, at, flagged);
+            });
+        }
+        if (seen == frames) send(QEvent::KeyRelease, time + 5, false); // the key goes up
+    });
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    press.setTimestamp(time);
+    QApplication::sendEvent(form.get(), &press); // returns when the movement ends
+    QObject::disconnect(connection);
+    form->TrackBar()->removeEventFilter(&watch);
+
+    EXPECT_EQ(seen, frames);
+    EXPECT_NEAR(form->GetCameraPosition().X, -0.2f * frames, 1e-4); // one step per frame, none lost
+    EXPECT_EQ(sliderStates, (std::vector<bool>{false, true})) << "the slider toggled in between";
+    EXPECT_FALSE(form->KeyHeld());
+    EXPECT_TRUE(form->TrackBar()->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Repeats, KeyRepeatWindowTest,
+                         ::testing::Values(RepeatCase{"FlaggedAsRepeats", true, 0},
+                                           RepeatCase{"UnflaggedPressAtOnce", false, 0},
+                                           RepeatCase{"UnflaggedPressFourMillisecondsLater", false, 4}),
+                         [](const ::testing::TestParamInfo<RepeatCase>& info) { return info.param.name; });
 
 TEST_F(AnimationWindowTest, MovingTheCameraMovesItsCopyAndRedrawsEverything) {
     ShowActive();
