@@ -1,6 +1,6 @@
-// Hidden faces must stay hidden in the solid-shaded mode: a closed cube seen from many
-// angles must look exactly as its faces towards the camera alone, with no pixel of a face
-// turned away showing along the silhouette where both meet at the same depth.
+// Hidden faces must stay hidden in the solid-shaded mode: where a face turned away from the
+// camera meets a face in front of it along the outline, both have the same depth, and the
+// front, drawn later, must win every pixel of that edge.
 #include "animation/GMP.h"
 
 #include <gtest/gtest.h>
