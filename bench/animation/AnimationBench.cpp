@@ -1,7 +1,8 @@
 // Frames per second of the renderer's test scene (a cube and a triangle) at 800 x 480 in each
 // render mode. A frame is what the animation window does: prepare both sets, start the frame
 // (background fill, depth clear), draw, and convert the 16-bit frame into the 32-bit image
-// that is shown. Prints the median of several timed runs per mode.
+// that is shown. Prints the median of several timed runs per mode, then the same for the
+// drawing of the polygons alone.
 #include "animation/DemoScene.h"
 #include "animation/FrameConversion.h"
 
@@ -67,6 +68,24 @@ int main(int argc, char** argv) {
             results.push_back(FramesPerSecond(frames, [&] { orvek::DrawDemoFrame(view, scene, m.mode); }));
         const double fps = Median(results);
         std::printf("%-16s %10.0f %10.3f\n", m.name, fps, 1000.0 / fps);
+    }
+    // The drawing alone, without the frame's fixed costs, where a change to the scan
+    // conversion or the depth test shows: both sets drawn again and again into one frame
+    // (equal depths pass the depth test, so every repetition does the whole work again).
+    for (const Mode& m : modes) {
+        if (m.mode == orvek::rmWireframe) continue;
+        view.RenderMode = m.mode;
+        view.PrepareObject(scene.Cube);
+        view.PrepareObject(scene.Triangle);
+        view.BeginFrame();
+        std::vector<double> results;
+        for (int r = 0; r < runs; ++r)
+            results.push_back(FramesPerSecond(frames, [&] {
+                view.DrawObject(scene.Cube, true);
+                view.DrawObject(scene.Triangle, true);
+            }));
+        const double fps = Median(results);
+        std::printf("draw %-11s %10.0f %10.3f\n", m.name, fps, 1000.0 / fps);
     }
     // The parts every frame pays whatever it draws.
     std::vector<double> begin, convert;

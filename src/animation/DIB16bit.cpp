@@ -46,14 +46,20 @@ void TDIB16bit::DrawSpan(int row, int x1, int x2, float z1, float z2, std::uint1
         return;
     }
     if (x2 < x1) return;
-    const float step = x1 == x2 ? 0.0f : (z1 - z2) / static_cast<float>(x1 - x2);
+    // The depth is walked in double precision: in single precision the error piles up along a
+    // long span, and at an edge shared with a face behind (same depth there, drawn before) the
+    // nearer face loses columns and the hidden one shows through. The cells stay single, and
+    // the test is made on the value as it would be stored, so equal depths go to the later span.
+    const double step =
+        x1 == x2 ? 0.0 : (static_cast<double>(z1) - static_cast<double>(z2)) / static_cast<double>(x1 - x2);
     std::uint16_t* pixel = rows_[row] + x1;
     float* cell = depth_.get() + row * DepthColumns + x1;
-    float z = z1;
+    double z = z1;
     for (int x = x1; x <= x2; ++x, ++pixel, ++cell) {
-        if (z >= *cell) {
+        const float stored = static_cast<float>(z);
+        if (stored >= *cell) {
             *pixel = value;
-            *cell = z;
+            *cell = stored;
         }
         z += step;
     }

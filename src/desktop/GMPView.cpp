@@ -17,12 +17,7 @@ TGMPView::TGMPView(QWidget* parent) : QWidget(parent), gmp_(std::make_unique<TGM
     gmp_->BeforeFlip = [this](TDIB16bit& frame) {
         if (BeforeFlip) PaintOn(frame, BeforeFlip);
     };
-    gmp_->OnPaintBackground = [this](TDIB16bit& background) {
-        if (picture_.isNull()) return;
-        PaintOn(background, [this, &background](QPainter& painter) {
-            painter.drawImage(QRect(0, 0, background.Width(), background.Height()), picture_);
-        });
-    };
+    gmp_->OnPaintBackground = [this](TDIB16bit& background) { DrawPicture(background); };
     resize(gmp_->Width(), gmp_->Height());
 }
 
@@ -30,6 +25,18 @@ TGMPView::~TGMPView() = default;
 
 void TGMPView::SetBackgroundBitmap(const QImage& picture) {
     picture_ = picture.copy();
+    // The background buffer is otherwise drawn only when the view gets a new size, so a
+    // picture set after that would never reach a frame: draw it now, for the next frame.
+    DrawPicture(gmp_->Background());
+    update();
+}
+
+void TGMPView::DrawPicture(TDIB16bit& background) {
+    background.Fill(0); // no picture, or what it leaves uncovered, is transparent
+    if (picture_.isNull()) return;
+    PaintOn(background, [this, &background](QPainter& painter) {
+        painter.drawImage(QRect(0, 0, background.Width(), background.Height()), picture_);
+    });
 }
 
 void TGMPView::PaintOn(TDIB16bit& buffer, const std::function<void(QPainter&)>& draw) {

@@ -25,8 +25,8 @@ public:
 
     TGMP& Renderer() { return *gmp_; }
 
-    // Copies the picture; it is stretched to the view at the next repaint and shown, with
-    // black as transparent, from the next frame on.
+    // Copies the picture and stretches it to the view; it is shown, with black as
+    // transparent, from the next frame on (and stretched again whenever the size changes).
     void SetBackgroundBitmap(const QImage& picture);
     const QImage& BackgroundBitmap() const { return picture_; }
 
@@ -46,6 +46,7 @@ protected:
 private:
     void Show(const TDIB16bit& frame);
     void PaintOn(TDIB16bit& buffer, const std::function<void(QPainter&)>& draw);
+    void DrawPicture(TDIB16bit& background);
 
     std::unique_ptr<TGMP> gmp_;
     QImage screen_;

@@ -135,9 +135,9 @@ void TOrvekAnimationForm::SetIntervalCommand(std::function<void(double interval)
 }
 
 bool TOrvekAnimationForm::RefreshFromRun(const std::string& clockText) {
+    // The focus stays where the user put it: taken here at every frame, it would keep the
+    // space key that interrupts the run away from the main window.
     if (!isVisible()) return false;
-    if (!isActiveWindow()) activateWindow();
-    setFocus();
     animationText_ = clockText;
     Refresh();
     return true;
@@ -194,6 +194,10 @@ TPoint3D TOrvekAnimationForm::GetCameraAngles() const {
 
 void TOrvekAnimationForm::CheckCameraMovement(int key, Qt::KeyboardModifiers modifiers) {
     keyHeld_ = true;
+    if (releasePending_) {
+        releasePending_ = false; // the release was one of a repeat's pair
+        if (frameWait_) frameWait_->quit();
+    }
     if (!IsArrow(key)) return;
     movingKey_ = key;
     movingModifiers_ = modifiers;
@@ -218,24 +222,31 @@ void TOrvekAnimationForm::RunCameraMovement() {
         Refresh();
         QCoreApplication::processEvents();
         if (!self) return;
-        if (keyHeld_) WaitForNextCameraFrame();
+        // One step per frame, and frames at the pace of a screen: without the wait the
+        // camera would race at whatever rate the renderer reaches and burn a whole processor.
+        if (keyHeld_ && !releasePending_) Wait(CameraFrameMilliseconds);
         if (!self) return;
+        if (releasePending_) {
+            // The camera stands still until it is clear whether the key is up or repeating.
+            Wait(RepeatPairMilliseconds);
+            if (!self) return;
+            if (releasePending_) CheckCameraMovementEnd();
+        }
     }
     moving_ = false;
 }
 
-void TOrvekAnimationForm::WaitForNextCameraFrame() {
-    // One step per frame, and frames at the pace of a screen: without the wait the camera
-    // would race at whatever rate the renderer reaches and burn a whole processor.
+void TOrvekAnimationForm::Wait(int milliseconds) {
     const QPointer<TOrvekAnimationForm> self(this);
     QEventLoop wait;
-    QTimer::singleShot(CameraFrameMilliseconds, &wait, &QEventLoop::quit);
+    QTimer::singleShot(milliseconds, &wait, &QEventLoop::quit);
     frameWait_ = &wait;
     wait.exec();
     if (self) frameWait_ = nullptr;
 }
 
 void TOrvekAnimationForm::CheckCameraMovementEnd() {
+    releasePending_ = false;
     if (!keyHeld_) return;
     keyHeld_ = false;
     trackBar_->setEnabled(true);
@@ -260,8 +271,19 @@ bool TOrvekAnimationForm::KeyDown(QKeyEvent* event) {
 }
 
 void TOrvekAnimationForm::KeyUp(QKeyEvent* event) {
-    // Held keys repeat as press and release pairs here; only the real release ends a movement.
-    if (!event->isAutoRepeat()) CheckCameraMovementEnd();
+    // A held key repeats as pairs of release and press. The pairs flagged as repeats are
+    // passed over; but under X the flag is set only when the press is already queued behind
+    // its release, which with a window manager it often is not (the press follows a few
+    // milliseconds later). So while the camera moves, a release only ends the movement when
+    // no press follows it within RepeatPairMilliseconds; otherwise the camera would stop and
+    // start again, and the slider flicker, at every repeat.
+    if (event->isAutoRepeat()) return;
+    if (moving_ && keyHeld_) {
+        releasePending_ = true;
+        if (frameWait_) frameWait_->quit();
+        return;
+    }
+    CheckCameraMovementEnd();
 }
 
 bool TOrvekAnimationForm::eventFilter(QObject* watched, QEvent* event) {

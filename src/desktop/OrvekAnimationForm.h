@@ -31,13 +31,16 @@ class TOrvekAnimationForm : public QWidget {
 
 public:
     static constexpr int CameraFrameMilliseconds = 16; // frames of a held camera key
+    // How long after a key release of a moving camera a press may come and make the two a
+    // repeat of the held key (an X server's repeat pairs arrive a few milliseconds apart).
+    static constexpr int RepeatPairMilliseconds = 30;
 
     explicit TOrvekAnimationForm(TAnimationScene& scene, QWidget* parent = nullptr);
     explicit TOrvekAnimationForm(QWidget* parent = nullptr); // the program's scene
     ~TOrvekAnimationForm() override;
 
-    // The per-event refresh: when the window is visible, takes the focus, shows `clockText`
-    // and draws a frame; false when it is hidden.
+    // The per-event refresh: when the window is visible, shows `clockText` and draws a frame,
+    // leaving the keyboard focus where it is; false when it is hidden.
     bool RefreshFromRun(const std::string& clockText);
     void SetRunCommands(std::function<void()> interrupt, std::function<void()> resume);
     // Takes the least clock step between two frames whenever the user moves the slider.
@@ -81,7 +84,7 @@ private:
     bool KeyDown(QKeyEvent* event); // true when the key moves the camera
     void KeyUp(QKeyEvent* event);
     void RunCameraMovement();
-    void WaitForNextCameraFrame();
+    void Wait(int milliseconds); // lets the user interface work meanwhile
 
     TAnimationScene& scene_;
     TGMPView* gmpArea_ = nullptr;
@@ -94,10 +97,11 @@ private:
     std::string animationText_;
     bool refreshAll_ = true;
     bool keyHeld_ = false;
-    bool moving_ = false; // the movement loop runs
+    bool moving_ = false;         // the movement loop runs
+    bool releasePending_ = false; // a release that may be half of a repeat
     int movingKey_ = 0;
     Qt::KeyboardModifiers movingModifiers_;
-    QEventLoop* frameWait_ = nullptr; // the wait between two camera frames
+    QEventLoop* frameWait_ = nullptr; // the wait between two camera frames or for a repeat
 };
 
 } // namespace orvek

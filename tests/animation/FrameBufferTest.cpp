@@ -119,6 +119,26 @@ TEST(FrameBuffer, OutlineOfOneColumnKeepsTheNearerOfBothDepths) {
     EXPECT_EQ(dib.Depth(1, 1), -4.0f); // drawn twice, the second time nearer
 }
 
+TEST(FrameBuffer, LongSpansArriveAtTheirEndDepthExactly) {
+    // Two faces meeting along an edge have the same depth there; the one drawn second must
+    // win that column, so the depth walked along a span may not drift from the end's depth.
+    struct Case {
+        int x1, x2;
+        float z1, z2;
+    };
+    TDIB16bit dib(1, 1024);
+    for (const Case& c : {Case{0, 799, -9.123457f, -7.456789f}, Case{3, 1020, -11.31f, -5.017f},
+                          Case{100, 700, -6.6666665f, -6.7777777f}, Case{0, 333, -1.0001f, -30.5f},
+                          Case{12, 801, -8.25f, -8.2500009f}}) {
+        dib.ClearDepth();
+        dib.DrawSpan(0, c.x1, c.x2, c.z1, c.z2, 1, true);
+        EXPECT_EQ(dib.Depth(c.x1, 0), c.z1) << c.x1 << " to " << c.x2;
+        EXPECT_EQ(dib.Depth(c.x2, 0), c.z2) << c.x1 << " to " << c.x2;
+        dib.DrawSpan(0, c.x2, c.x2 + 2, c.z2, c.z2 + 0.5f, 2, true);
+        EXPECT_EQ(dib.GetPixel(c.x2, 0), 2) << "the span meeting it at " << c.x2;
+    }
+}
+
 TEST(FrameBuffer, SpansOutsideThe768RowsOrBeyondColumn1023DrawNothingThere) {
     TDIB16bit dib(480, 1100);
     dib.Fill(0);

@@ -7,10 +7,13 @@
 #include "desktop/GMPView.h"
 #include "desktop/OrvekAnimationForm.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -161,6 +164,71 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlAltUpRises", Qt::Key_Up, Qt::ControlModifier | Qt::AltModifier, 1, {0, 1.2f, 10}, {}}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
 
+// A held key repeats as pairs of release and press with one timestamp. Qt flags them as
+// repeats when it sees both at once; under X with a window manager the press often comes a
+// few milliseconds after the release, and then neither is flagged.
+struct RepeatCase {
+    const char* name;
+    bool flagged;   // the pair comes with isAutoRepeat set
+    int pressAfter; // milliseconds between the release and the press of a pair
+    friend void PrintTo(const RepeatCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class KeyRepeatWindowTest : public AnimationWindowTest, public ::testing::WithParamInterface<RepeatCase> {};
+
+TEST_P(KeyRepeatWindowTest, RepeatsOfAHeldArrowKeyNeitherStopTheCameraNorToggleTheSlider) {
+    const RepeatCase& c = GetParam();
+    ShowActive();
+    std::vector<bool> sliderStates; // at every change of the slider's enabled state
+    struct EnabledWatch : QObject {
+        std::vector<bool>* states;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::EnabledChange)
+                states->push_back(static_cast<QWidget*>(watched)->isEnabled());
+            return false;
+        }
+    } watch;
+    watch.states = &sliderStates;
+    form->TrackBar()->installEventFilter(&watch);
+
+    constexpr int repeats = 5, frames = 12;
+    int seen = 0;
+    quint64 time = 1000;
+    const auto send = [this](QEvent::Type type, quint64 at, bool repeat) {
+        auto* event = new QKeyEvent(type, Qt::Key_Left, Qt::NoModifier, QString(), repeat);
+        event->setTimestamp(at);
+        QCoreApplication::postEvent(form.get(), event);
+    };
+    const auto connection = QObject::connect(form->GMPArea(), &TGMPView::Flipped, [&] {
+        ++seen;
+        if (seen <= repeats) { // a repeat pair after each of the first frames
+            time += 40;
+            send(QEvent::KeyRelease, time, c.flagged);
+            QTimer::singleShot(c.pressAfter, form.get(), [send, at = time, flagged = c.flagged] {
+                send(QEvent::KeyPress, at, flagged);
+            });
+        }
+        if (seen == frames) send(QEvent::KeyRelease, time + 5, false); // the key goes up
+    });
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    press.setTimestamp(time);
+    QApplication::sendEvent(form.get(), &press); // returns when the movement ends
+    QObject::disconnect(connection);
+    form->TrackBar()->removeEventFilter(&watch);
+
+    EXPECT_EQ(seen, frames);
+    EXPECT_NEAR(form->GetCameraPosition().X, -0.2f * frames, 1e-4); // one step per frame, none lost
+    EXPECT_EQ(sliderStates, (std::vector<bool>{false, true})) << "the slider toggled in between";
+    EXPECT_FALSE(form->KeyHeld());
+    EXPECT_TRUE(form->TrackBar()->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Repeats, KeyRepeatWindowTest,
+                         ::testing::Values(RepeatCase{"FlaggedAsRepeats", true, 0},
+                                           RepeatCase{"UnflaggedPressAtOnce", false, 0},
+                                           RepeatCase{"UnflaggedPressFourMillisecondsLater", false, 4}),
+                         [](const ::testing::TestParamInfo<RepeatCase>& info) { return info.param.name; });
+
 TEST_F(AnimationWindowTest, MovingTheCameraMovesItsCopyAndRedrawsEverything) {
     ShowActive();
     form->Refresh();
@@ -207,7 +275,6 @@ TEST_F(AnimationWindowTest, RunRefreshWritesTheClockOnlyWhenVisible) {
     EXPECT_TRUE(form->RefreshFromRun("12.50 "));
     EXPECT_EQ(form->AnimationText(), "12.50 ");
     EXPECT_GT(WhiteInCorner(), 20);
-    EXPECT_TRUE(form->hasFocus());
 }
 
 TEST_F(AnimationWindowTest, SceneEntriesAreDrawnUnderTheClock) {
@@ -253,6 +320,38 @@ TEST(GMPView, BlackPartsOfTheBackgroundPictureLetTheBackColourThrough) {
     EXPECT_EQ(view.Screen().pixel(19, 0), qRgb(255, 0, 0));
     EXPECT_EQ(view.Screen().pixel(20, 0), qRgb(0, 0, 255));
     EXPECT_EQ(view.Screen().pixel(35, 15), qRgb(0, 0, 255));
+}
+
+TEST(GMPView, APictureSetOnceTheViewHasItsSizeIsInTheNextFrame) {
+    TGMPView view;
+    view.Renderer().SetBackColor(RGBColour(0, 0, 255));
+    view.Renderer().SetEnableBackgroundBitmap(true);
+    view.show();
+    view.resize(40, 20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const auto frameAt = [&view](int x, int y) {
+        view.repaint();
+        view.Renderer().BeginFrame();
+        view.Renderer().Flip();
+        return view.Screen().pixel(x, y);
+    };
+    ASSERT_EQ(frameAt(5, 5), qRgb(0, 0, 255));
+
+    struct Step {
+        QRgb colour; // of the picture; 0 for an empty picture
+        QRgb shown;
+    };
+    for (const Step& step : {Step{qRgb(248, 0, 0), qRgb(255, 0, 0)}, Step{qRgb(0, 248, 0), qRgb(0, 255, 0)},
+                             Step{0, qRgb(0, 0, 255)}}) {
+        QImage picture;
+        if (step.colour != 0) {
+            picture = QImage(4, 4, QImage::Format_RGB32);
+            picture.fill(step.colour);
+        }
+        view.SetBackgroundBitmap(picture);
+        EXPECT_EQ(frameAt(5, 5), step.shown) << std::hex << "picture " << step.colour;
+        EXPECT_EQ(frameAt(39, 19), step.shown) << std::hex << "picture " << step.colour;
+    }
 }
 
 TEST(GMPView, BeforeFlipPaintsInTopDownCoordinates) {

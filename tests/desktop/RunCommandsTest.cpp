@@ -387,6 +387,37 @@ std::unique_ptr<Scripted> SlowTicker(double step, int times, int wallMillisecond
     return ticker;
 }
 
+TEST_F(RunCommandsTest, AnimationFramesLeaveTheFocusSoThatSpaceStillInterrupts) {
+    form->show();
+    form->ShowAnimation(true);
+    ShowAndFocus(); // the user goes back to the main window
+    ASSERT_TRUE(form->AnimationForm()->isVisible());
+    Ticker("Ticker", 0.5);
+    double pressedAt = -1;
+    driver
+        .Then(
+            "frames drawn, the focus where it was; press space",
+            [&] {
+                EXPECT_EQ(QApplication::activeWindow(), form);
+                EXPECT_EQ(QApplication::focusWidget(), form);
+                EXPECT_FALSE(form->AnimationForm()->AnimationText().empty());
+                pressedAt = Now();
+                QTest::keyClick(form->windowHandle(), Qt::Key_Space);
+            },
+            [] { return ActivationCount() >= 20; })
+        .Then(
+            "interrupted at the clock of the key press",
+            [&] {
+                EXPECT_EQ(Now(), pressedAt);
+                EXPECT_EQ(QApplication::focusWidget(), form);
+                Item("QuitItem")->trigger();
+                Item("ResumeItem")->trigger();
+            },
+            [] { return GetRunState() == rsInterrupted; });
+    driver.StartAndRun(*form);
+    EXPECT_TRUE(driver.Finished()) << driver.Pending();
+}
+
 TEST_F(RunCommandsTest, AnimationSpeedSliderPacesTheRefreshesOfTheRun) {
     form->show();
     form->ShowAnimation(true);
