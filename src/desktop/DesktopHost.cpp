@@ -32,6 +32,8 @@ DesktopHost::DesktopHost(std::function<bool()> quitting) : quitting_(std::move(q
 DesktopHost::~DesktopHost() = default;
 
 void DesktopHost::ProcessMessages() {
+    if (++uncheckedCalls_ < ClockCheckEvents) return;
+    uncheckedCalls_ = 0;
     const auto now = std::chrono::steady_clock::now();
     if (now - lastRound_ < MessageInterval) return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -13,9 +13,11 @@ namespace orvek {
 class DesktopHost : public Host {
 public:
     // The dispatcher asks for a round of message processing before every event; one costs
-    // microseconds even when nothing is pending, so a round runs only when this much time
-    // has passed since the last (input still takes effect within a millisecond).
-    static constexpr std::chrono::microseconds MessageInterval{1000};
+    // tens of microseconds even when nothing is pending, so a round runs only when this much
+    // time has passed since the last (input still takes effect within a few milliseconds).
+    // Even the clock is read only every ClockCheckEvents calls: an event takes 0.1 us.
+    static constexpr std::chrono::microseconds MessageInterval{4000};
+    static constexpr int ClockCheckEvents = 32;
 
     // `quitting` tells whether the program is ending, so that a wait that nothing can end
     // any more gives up instead of blocking forever.
@@ -30,6 +32,7 @@ public:
 private:
     std::function<bool()> quitting_;
     std::chrono::steady_clock::time_point lastRound_{};
+    int uncheckedCalls_ = 0;
 };
 
 } // namespace orvek

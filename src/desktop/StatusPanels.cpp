@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTimer>
 
 namespace orvek {
 namespace {
@@ -18,12 +19,16 @@ TStatusPanels::TStatusPanels(QWidget* parent) : QWidget(parent) {
     QPalette colours = palette();
     colours.setColor(QPalette::Window, colours.color(QPalette::Button));
     setPalette(colours);
+    repaint_ = new QTimer(this);
+    repaint_->setSingleShot(true);
+    repaint_->setInterval(16);
+    connect(repaint_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
 void TStatusPanels::SetText(int panel, const QString& text) {
     if (texts_.at(panel) == text) return;
     texts_.at(panel) = text;
-    update();
+    if (!repaint_->isActive()) repaint_->start();
 }
 
 void TStatusPanels::paintEvent(QPaintEvent*) {

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QTimer;
+
 #include <array>
 #include <functional>
 
@@ -15,6 +17,8 @@ public:
 
     explicit TStatusPanels(QWidget* parent);
 
+    // The texts change with every element made during a run: the bar is repainted at most
+    // once per display frame.
     void SetText(int panel, const QString& text);
     QString Text(int panel) const { return texts_.at(panel); }
     int PanelWidth(int panel) const { return widths_.at(panel); }
@@ -30,6 +34,7 @@ private:
     std::array<QString, PanelCount> texts_;
     std::array<int, PanelCount> widths_{100, 100, 100, 50};
     std::function<void(Qt::MouseButton, int)> mouseUp_;
+    QTimer* repaint_ = nullptr;
 };
 
 } // namespace orvek
