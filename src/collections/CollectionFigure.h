@@ -48,6 +48,10 @@ public:
     virtual void SetPanelText(int panel, const std::string& text) = 0;
     // Repaints the line at once, so that its colour square shows the collection's colour.
     virtual void RepaintNow() = 0;
+    // True when the line will ask for its texts itself before it next comes to the screen
+    // (RefreshData then writes nothing now): a line shown at the display's rate need not
+    // have the statistics formatted for every observation of a fast run.
+    virtual bool RefreshAtNextFrame() { return false; }
 };
 
 } // namespace orvek

@@ -181,7 +181,7 @@ void OrvekCollectionData::SetColor(TColor color) {
 }
 
 void OrvekCollectionData::RefreshData() {
-    if (statusBar_ == nullptr) return;
+    if (statusBar_ == nullptr || statusBar_->RefreshAtNextFrame()) return;
     OnMainStack([this] {
         statusBar_->SetPanelText(CountPanel, "Values " + std::to_string(count_));
         statusBar_->SetPanelText(MeanPanel, "Avg: " + FormatFixed(Mean(), 1));

@@ -197,6 +197,9 @@ void TOrvekForm::CreateTracePanel() {
     traceFlush_->setSingleShot(true);
     traceFlush_->setInterval(16);
     connect(traceFlush_, &QTimer::timeout, this, &TOrvekForm::FlushTraceLines);
+    runFrames_ = new QTimer(this);
+    runFrames_->setInterval(16);
+    connect(runFrames_, &QTimer::timeout, this, &TOrvekForm::ShowRunFrame);
     // Trace lines align their clocks and times in fixed-width fields.
     traceMemo_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     traceMemo_->hide();
@@ -312,6 +315,15 @@ void TOrvekForm::AppendTraceLine(const std::string& line) {
     if (!traceFlush_->isActive()) traceFlush_->start();
 }
 
+void TOrvekForm::ShowRunFrame() {
+    FlushTraceLines();
+    CallbackSettings& settings = Callback();
+    if (!settings.StatusPending || !Visible()) return;
+    settings.StatusPending = false;
+    settings.LastStatusShown = std::chrono::steady_clock::now();
+    statusBar_->SetText(0, QStringLiteral("Time: ") + QString::fromStdString(Trimmed(ClockText12(Now()))));
+}
+
 void TOrvekForm::FlushTraceLines() {
     traceFlush_->stop();
     if (pendingTrace_.empty()) return;
@@ -331,7 +343,9 @@ void TOrvekForm::GoStartSimulation() {
     startItem_->setEnabled(false);
     SetServerAddress(HeaderServerAddress());
     runInProgress_ = true;
+    runFrames_->start();
     StartSimulation();
+    runFrames_->stop();
     FlushTraceLines();
     runInProgress_ = false;
     if (closeRequested_)

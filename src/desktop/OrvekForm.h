@@ -124,6 +124,10 @@ private:
 
     std::deque<QString> pendingTrace_; // lines not yet in the pane, at most TraceLineLimit
     QTimer* traceFlush_ = nullptr;
+    // During a run: shows a status-bar time that waited for a frame while no event came
+    // (the run paused in a round of message processing).
+    QTimer* runFrames_ = nullptr;
+    void ShowRunFrame();
 
     int animationFrames_ = 0;
     bool stepOn_ = false;

@@ -2,6 +2,7 @@
 
 #include "collections/OrvekCollectionFigure.h"
 #include "figures/CollectionStatusBar.h"
+#include "kernel/Kernel.h"
 #include "kernel/TextFormat.h"
 
 #include <QAbstractButton>
@@ -284,6 +285,19 @@ void TCollectionForm::GoResizeForm() {
 }
 
 void TCollectionForm::DrawFigure() {
+    // A whole drawing costs a fraction of a millisecond: while a run goes on (the X axis
+    // moving on with the clock), it is drawn once at the next display frame, however often
+    // it was asked for.
+    if (KernelStarted() && GetRunState() == rsRunning) {
+        fullDrawingPending_ = true;
+        if (figure_ != nullptr) figure_->FValueAdded = false;
+        canvas_->ShowSoon();
+        return;
+    }
+    DrawFigureNow();
+}
+
+void TCollectionForm::DrawFigureNow() {
     fullDrawingPending_ = false;
     histogramStale_ = false;
     if (!canvas_->FitImage()) {
@@ -325,7 +339,7 @@ void TCollectionForm::Repaint() {
 
 void TCollectionForm::DrawPending() {
     if (fullDrawingPending_) {
-        DrawFigure();
+        DrawFigureNow();
     } else if (histogramStale_) {
         histogramStale_ = false;
         if (figure_ != nullptr && figure_->ViewType == TViewType::Histogram && canvas_->ImageFits()) {

@@ -78,6 +78,7 @@ private:
     void LayOut();
     void GoResizeForm();
     void DrawPending(); // the drawing left for the next display frame
+    void DrawFigureNow();
     void ShowInvalidValue();
 
     OrvekCollectionFigure* figure_;

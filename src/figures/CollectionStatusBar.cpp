@@ -2,6 +2,7 @@
 
 #include "collections/OrvekCollectionData.h"
 #include "figures/FigurePainter.h"
+#include "kernel/Kernel.h"
 
 #include <QPainter>
 #include <QTimer>
@@ -21,7 +22,25 @@ TCollectionStatusBar::TCollectionStatusBar(OrvekCollectionData& collection, cons
     texts_[1] = caption;
     showTimer_->setSingleShot(true);
     showTimer_->setInterval(DisplayFrameMilliseconds);
-    connect(showTimer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(showTimer_, &QTimer::timeout, this, &TCollectionStatusBar::ShowFrame);
+}
+
+bool TCollectionStatusBar::RefreshAtNextFrame() {
+    if (refreshing_ || !KernelStarted() || GetRunState() != rsRunning) return false;
+    refreshDue_ = true;
+    if (!showTimer_->isActive()) showTimer_->start();
+    return true;
+}
+
+void TCollectionStatusBar::ShowFrame() {
+    if (refreshDue_) {
+        refreshDue_ = false;
+        refreshing_ = true;
+        Collection->RefreshData();
+        refreshing_ = false;
+        showTimer_->stop(); // the texts just written are shown now
+    }
+    update();
 }
 
 void TCollectionStatusBar::SetPanelText(int panel, const std::string& text) {
@@ -33,6 +52,7 @@ void TCollectionStatusBar::SetPanelText(int panel, const std::string& text) {
 }
 
 void TCollectionStatusBar::RepaintNow() {
+    if (refreshDue_) ShowFrame();
     showTimer_->stop();
     if (isVisible())
         repaint();

@@ -27,6 +27,8 @@ public:
 
     void SetPanelText(int panel, const std::string& text) override; // panels 1 to 6
     void RepaintNow() override;
+    // While a run goes on, the statistics are formatted once per display frame.
+    bool RefreshAtNextFrame() override;
     QString PanelText(int panel) const; // what the panel shows (panel 0 shows a colour)
 
     // Draws the panels on `painter` within `area`: the window's painting and its printing.
@@ -41,8 +43,12 @@ protected:
 private:
     void GoDrawPanel(QPainter& painter, const QRect& rect) const; // the colour square
 
+    void ShowFrame();
+
     std::array<std::string, PanelCount> texts_;
-    QTimer* showTimer_; // brings changed texts to the screen, once per display frame
+    QTimer* showTimer_;     // brings changed texts to the screen, once per display frame
+    bool refreshDue_ = false; // the collection's statistics changed since they were written
+    bool refreshing_ = false;
 };
 
 } // namespace orvek

@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -39,7 +40,16 @@ struct Shot {
     std::function<void()> act;
 };
 
+// Lets the windows show what the run has reached: during a run they come to the screen once
+// per display frame, so a picture waits for the next frames.
+void Settle() {
+    QEventLoop frames;
+    QTimer::singleShot(50, &frames, &QEventLoop::quit);
+    frames.exec();
+}
+
 bool Save(QWidget& window, const QString& folder, const char* name) {
+    Settle();
     const QString path = folder + QLatin1Char('/') + QLatin1String(name);
     const bool saved = window.grab().save(path);
     std::fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", path.toLocal8Bit().constData());

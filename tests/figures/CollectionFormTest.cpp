@@ -7,6 +7,11 @@
 
 #include "figures/CollectionForm.h"
 #include "figures/CollectionStatusBar.h"
+#include "kernel/Dispatcher.h"
+#include "kernel/Kernel.h"
+#include "kernel/Statements.h"
+
+#include "../support/ScriptedElement.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -441,6 +446,40 @@ TEST_F(FigureWindow, KeepsAPlaceFromASettingsFileOnTheScreenAndUsable) {
         const QRect window(place.Left, place.Top, place.Width, place.Height);
         EXPECT_TRUE(window.intersects(screen)) << place.Left << "," << place.Top;
     }
+}
+
+} // namespace
+} // namespace orvek::testing
+
+namespace orvek::testing {
+namespace {
+
+// During a run the status line formats the statistics once per display frame, not once per
+// observation; once the run is over it shows them exactly as they are.
+TEST(FigureDuringARun, TheStatusLineShowsTheExactStatisticsOnceTheRunIsOver) {
+    Kernel kernel;
+    OrvekCollectionData collection;
+    OrvekCollectionFigure figure("Live", FigureWindows());
+    figure.SetViewType(TViewType::Bar);
+    figure.AddCollection(collection, "Values");
+    auto* line = dynamic_cast<TCollectionStatusBar*>(collection.StatusBar());
+    ASSERT_NE(line, nullptr);
+    std::vector<std::string> seenDuringTheRun;
+    Scripted source("Source", [&](Scripted&) {
+        for (int i = 1; i <= 5000; ++i) {
+            collection.Collect(i * 0.1, i % 100);
+            if (i == 2500) seenDuringTheRun.push_back(line->PanelText(2).toStdString());
+            Hold(0.1);
+        }
+    });
+    source.ScheduleProcess(0);
+    SetStopTime(1000);
+    RunSimulation();
+    EXPECT_NE(seenDuringTheRun, std::vector<std::string>{"Values 2500"}); // not formatted per observation
+    QTest::qWait(50); // the next display frame
+    EXPECT_EQ(line->PanelText(2), "Values 5000");
+    EXPECT_EQ(line->PanelText(3), "Avg: 49.5");
+    EXPECT_EQ(line->PanelText(6), "Max: 99.0");
 }
 
 } // namespace
