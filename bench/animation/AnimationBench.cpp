@@ -3,6 +3,7 @@
 // (background fill, depth clear), draw, and convert the 16-bit frame into the 32-bit image
 // that is shown. Prints the median of several timed runs per mode, then the same for the
 // drawing of the polygons alone.
+#include "../Median.h"
 #include "animation/DemoScene.h"
 #include "animation/FrameConversion.h"
 
@@ -14,13 +15,8 @@
 
 namespace {
 
+using orvek::bench::Median;
 using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
 
 template <typename Frame> double FramesPerSecond(int frames, Frame&& frame) {
     const auto start = Clock::now();

@@ -8,6 +8,7 @@
 // Runs on whatever Qt platform is chosen (run.sh uses Xvfb when it is there, so that every
 // repaint reaches a real X server); offscreen when there is no display.
 
+#include "../Median.h"
 #include "desktop/DesktopProgram.h"
 #include "desktop/OrvekForm.h"
 #include "kernel/Kernel.h"
@@ -26,13 +27,8 @@
 
 namespace {
 
+using orvek::bench::Median;
 using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
 
 struct WindowRun {
     double seconds = 0;

@@ -212,6 +212,9 @@ void TOrvekForm::CreateStatusBar() {
     statusBar_ = new TStatusPanels(client_);
     statusBar_->setObjectName(QStringLiteral("OrvekStatusBar"));
     statusBar_->SetText(0, QStringLiteral("Time:"));
+    // Wide enough for the widest clock: below 1E18 a clock has at most 18 digits before
+    // its two decimals; from there on it is written in exponent form, which is narrower.
+    statusBar_->FitPanelTo(0, QStringLiteral("Time: ") + QString(18, QLatin1Char('9')) + QStringLiteral(".99"));
     statusBar_->SetText(1, QStringLiteral("Elements:    "));
     statusBar_->SetText(2, QStringLiteral("Queues:"));
     statusBar_->SetMouseUpHandler(
@@ -293,6 +296,15 @@ void TOrvekForm::SetStepMode(bool on) {
         StepModeOn();
     else
         StepModeOff();
+    // Step Mode off lets an interrupted run go on: the menu says so.
+    if (runInProgress_) SyncRunCommands();
+}
+
+void TOrvekForm::SyncRunCommands() {
+    const TRunState state = GetRunState();
+    const bool going = runInProgress_ && (state == rsRunning || state == rsStepping);
+    interruptItem_->setEnabled(going);
+    resumeItem_->setEnabled(runInProgress_ && state == rsInterrupted);
 }
 
 void TOrvekForm::TraceCheckClick(bool checked) {
@@ -348,6 +360,7 @@ void TOrvekForm::GoStartSimulation() {
     runFrames_->stop();
     FlushTraceLines();
     runInProgress_ = false;
+    SyncRunCommands();
     if (closeRequested_)
         close();
     else if (closed_ && closeCollections_) // closed while interrupted or stepping
@@ -379,7 +392,10 @@ void TOrvekForm::ExecuteNextStep() {
 }
 
 void TOrvekForm::CheckSpaceKey(const QString& keyText) {
-    if (keyText == QStringLiteral(" ") && KernelStarted()) KeyInterrupt(' ');
+    // Only a run that goes on can be interrupted: a space pressed (or repeated by a held
+    // key) while it stands would interrupt it again right after Resume.
+    if (keyText != QStringLiteral(" ") || !KernelStarted()) return;
+    if (GetRunState() == rsRunning || GetRunState() == rsStepping) KeyInterrupt(' ');
 }
 
 void TOrvekForm::keyPressEvent(QKeyEvent* event) {
@@ -425,6 +441,10 @@ bool TOrvekForm::CheckClosing() {
 }
 
 // ---- status bar and header
+
+int TOrvekForm::StatusPanelLeft(int panel) const {
+    return statusBar_->PanelLeft(panel);
+}
 
 void TOrvekForm::CheckStatusBarMouseUp(Qt::MouseButton button, int x) {
     if (button != Qt::LeftButton) return;

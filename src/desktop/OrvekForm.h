@@ -54,6 +54,7 @@ public:
     void ExecuteNextStep();
     void CheckSpaceKey(const QString& keyText);
     void CheckStatusBarMouseUp(Qt::MouseButton button, int x);
+    int StatusPanelLeft(int panel) const; // where a status-bar panel begins
 
     // What the status-bar panels 1 and 2 open; what fills them (false: no registry yet).
     void SetViewCommands(std::function<void()> showElements, std::function<void()> showQueues);
@@ -99,6 +100,7 @@ private:
     void CreateTracePanel();
     void CreateStatusBar();
     bool CheckClosing(); // true: the close is accepted
+    void SyncRunCommands(); // Interrupt while the run goes on, Resume while it is interrupted
     void CheckFormResize();
     void GoResizeTraceMemo();
     void TraceCheckClick(bool checked);

@@ -6,6 +6,8 @@
 #include <QStyleOptionFrame>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace orvek {
 namespace {
 constexpr int BarHeight = 24;
@@ -29,6 +31,18 @@ void TStatusPanels::SetText(int panel, const QString& text) {
     if (texts_.at(panel) == text) return;
     texts_.at(panel) = text;
     if (!repaint_->isActive()) repaint_->start();
+}
+
+int TStatusPanels::PanelLeft(int panel) const {
+    int left = 0;
+    for (int i = 0; i < panel; ++i)
+        left += widths_.at(i);
+    return left;
+}
+
+void TStatusPanels::FitPanelTo(int panel, const QString& widest) {
+    widths_.at(panel) = std::max(widths_.at(panel), fontMetrics().horizontalAdvance(widest) + 2 * TextMargin + PanelGap + 2);
+    update();
 }
 
 void TStatusPanels::paintEvent(QPaintEvent*) {

@@ -22,6 +22,9 @@ public:
     void SetText(int panel, const QString& text);
     QString Text(int panel) const { return texts_.at(panel); }
     int PanelWidth(int panel) const { return widths_.at(panel); }
+    int PanelLeft(int panel) const; // the x where the panel begins
+    // The width a panel needs for `widest` in the bar's font, with its frame and margins.
+    void FitPanelTo(int panel, const QString& widest);
     void SetMouseUpHandler(std::function<void(Qt::MouseButton, int x)> handler) {
         mouseUp_ = std::move(handler);
     }

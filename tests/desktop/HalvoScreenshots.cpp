@@ -99,10 +99,10 @@ int TakeScreenshots(int argc, char** argv) {
         {[] { return GetRunState() == rsInterrupted; },
          [&] {
              ok &= Save(*form, folder, "halvo-interrupted.png");
-             form->CheckStatusBarMouseUp(Qt::LeftButton, 150);
+             form->CheckStatusBarMouseUp(Qt::LeftButton, form->StatusPanelLeft(1) + 50);
              QApplication::processEvents();
              ok &= Save(*views.ElementForm(), folder, "halvo-elements.png");
-             form->CheckStatusBarMouseUp(Qt::LeftButton, 250);
+             form->CheckStatusBarMouseUp(Qt::LeftButton, form->StatusPanelLeft(2) + 50);
              QApplication::processEvents();
              ok &= Save(*views.QueueForm(), folder, "halvo-queues.png");
              auto* figures = dynamic_cast<QWidget*>(&graph.Form());

@@ -78,7 +78,8 @@ TEST_F(MainWindowTest, StartsWithItsMenuHeaderControlsAndStatusTexts) {
     EXPECT_EQ(form->StatusText(3), QString());
     auto* bar = Child<TStatusPanels>("OrvekStatusBar");
     EXPECT_EQ(bar->height(), 24);
-    EXPECT_EQ(bar->PanelWidth(0), 100);
+    EXPECT_GE(bar->PanelWidth(0), 100); // at least as designed; wide enough for every clock
+    EXPECT_EQ(bar->PanelWidth(1), 100);
     EXPECT_EQ(bar->PanelWidth(3), 50);
 }
 
@@ -185,21 +186,27 @@ TEST_F(MainWindowTest, StatusBarClicksOpenTheViewsByPosition) {
     auto* bar = Child<TStatusPanels>("OrvekStatusBar");
     struct ClickCase {
         Qt::MouseButton button;
-        int x;
+        int panel;  // the x is counted from where this panel begins
+        int offset;
         const char* opens;
     };
-    const ClickCase cases[] = {{Qt::LeftButton, 0, ""},           {Qt::LeftButton, 100, ""},
-                               {Qt::LeftButton, 101, "elements"}, {Qt::LeftButton, 199, "elements"},
-                               {Qt::LeftButton, 200, "queues"},   {Qt::LeftButton, 299, "queues"},
-                               {Qt::LeftButton, 300, ""},         {Qt::LeftButton, 340, ""},
-                               {Qt::RightButton, 150, ""},        {Qt::MiddleButton, 250, ""}};
+    const int clock = form->StatusPanelLeft(1); // the clock panel's width
+    const ClickCase cases[] = {{Qt::LeftButton, 0, 0, ""},           {Qt::LeftButton, 1, 0, ""},
+                               {Qt::LeftButton, 1, 1, "elements"},   {Qt::LeftButton, 2, -1, "elements"},
+                               {Qt::LeftButton, 2, 0, "queues"},     {Qt::LeftButton, 3, -1, "queues"},
+                               {Qt::LeftButton, 3, 0, ""},           {Qt::LeftButton, 3, 40, ""},
+                               {Qt::RightButton, 1, 50, ""},         {Qt::MiddleButton, 2, 50, ""}};
     for (const ClickCase& click : cases) {
         opened.clear();
-        QTest::mouseClick(bar, click.button, {}, QPoint(click.x, 12));
+        const int x = form->StatusPanelLeft(click.panel) + click.offset;
+        QTest::mouseClick(bar, click.button, {}, QPoint(x, 12));
         const std::string got = opened.empty() ? "" : opened.front();
-        EXPECT_EQ(got, click.opens) << "x = " << click.x;
+        EXPECT_EQ(got, click.opens) << "x = " << x;
         EXPECT_LE(opened.size(), 1u);
     }
+    // The clock panel holds the widest clock (18 digits before the decimals) whole.
+    const QString widest = QStringLiteral("Time: 123456789012345678.99");
+    EXPECT_GE(clock, bar->fontMetrics().horizontalAdvance(widest) + 6) << clock;
 }
 
 TEST_F(MainWindowTest, ShowingTheWindowRewritesTheCountsAndTimeWhenTheRegistriesExist) {

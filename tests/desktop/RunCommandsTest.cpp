@@ -109,11 +109,60 @@ TEST_F(RunCommandsTest, InterruptAndResumeSwitchTheMenuAndQuitEndsTheRunAtTheClo
     EXPECT_TRUE(driver.Finished()) << driver.Pending();
     EXPECT_EQ(GetRunState(), rsEnded);
     EXPECT_EQ(Now(), quitAt);
-    // The menu stays as it was; Interrupt does nothing after the end, Start never comes back.
-    ExpectMenu(false, true, false);
+    // An ended run offers neither Interrupt nor Resume, and Start never comes back.
+    ExpectMenu(false, false, false);
     Item("InterruptItem")->trigger();
     EXPECT_EQ(GetRunState(), rsEnded);
-    ExpectMenu(false, true, false);
+    ExpectMenu(false, false, false);
+}
+
+TEST_F(RunCommandsTest, StepModeOffWhileInterruptedLetsTheRunGoOnAndTheMenuSaysSo) {
+    form->show();
+    Ticker("Ticker", 0.5);
+    driver
+        .Then("interrupt", [&] { Item("InterruptItem")->trigger(); }, [] { return ActivationCount() >= 3; })
+        .Then("step mode on and off", [&] {
+            ExpectMenu(false, false, true);
+            form->SetStepMode(true);
+            form->SetStepMode(false);
+            EXPECT_EQ(GetRunState(), rsRunning);
+            ExpectMenu(false, true, false);
+        })
+        .Then("interrupt again from the menu", [&] { Item("InterruptItem")->trigger(); },
+              [] { return ActivationCount() >= 10; })
+        .Then("quit", [&] {
+            EXPECT_EQ(GetRunState(), rsInterrupted);
+            Item("QuitItem")->trigger();
+            Item("ResumeItem")->trigger();
+        });
+    driver.StartAndRun(*form);
+    EXPECT_TRUE(driver.Finished()) << driver.Pending();
+}
+
+TEST_F(RunCommandsTest, ASpacePressedWhileInterruptedDoesNotInterruptAgainAfterResume) {
+    ShowAndFocus();
+    Ticker("Ticker", 0.5);
+    std::uint64_t resumedAt = 0;
+    driver
+        .Then("interrupt", [&] { QTest::keyClick(form->windowHandle(), Qt::Key_Space); },
+              [] { return ActivationCount() >= 3; })
+        .Then(
+            "space again while interrupted, then Resume",
+            [&] {
+                QTest::keyClick(form->windowHandle(), Qt::Key_Space);
+                resumedAt = ActivationCount();
+                Item("ResumeItem")->trigger();
+            },
+            [] { return GetRunState() == rsInterrupted; })
+        .Then(
+            "the run goes on",
+            [&] {
+                EXPECT_EQ(GetRunState(), rsRunning);
+                Item("QuitItem")->trigger();
+            },
+            [&] { return ActivationCount() >= resumedAt + 5; });
+    driver.StartAndRun(*form);
+    EXPECT_TRUE(driver.Finished()) << driver.Pending();
 }
 
 TEST_F(RunCommandsTest, SpaceKeyInterruptsAtTheClockWhileTheWindowItselfHasTheFocus) {

@@ -42,7 +42,7 @@ TEST(DesktopProgram, TheModelStartsAfterEverythingItUsesAndShutsDownBeforeAnyOfI
     DesktopModel model;
     model.StartUp = [&] {
         // Opens the element view as the user does: the status bar's commands are wired.
-        MainForm()->CheckStatusBarMouseUp(Qt::LeftButton, 150);
+        MainForm()->CheckStatusBarMouseUp(Qt::LeftButton, MainForm()->StatusPanelLeft(1) + 50);
         seen.push_back("start-up: " + Parts());
     };
     model.ShutDown = [&] { seen.push_back("shut-down: " + Parts()); };

@@ -65,10 +65,10 @@ protected:
         made.clear();
         queues.clear();
     }
-    // Releases the left button over the status bar at x, as the user does.
-    void ClickStatusBar(int x) {
+    // Releases the left button over the status bar, `offset` pixels into `panel`, as the user does.
+    void ClickStatusBar(int panel, int offset = 50) {
         QTest::mouseClick(form->findChild<TStatusPanels*>(QStringLiteral("OrvekStatusBar")), Qt::LeftButton,
-                          {}, QPoint(x, 12));
+                          {}, QPoint(form->StatusPanelLeft(panel) + offset, 12));
     }
     Table ElementTable() const { return Cells(views.ElementForm()->ElementGrid()); }
     Table QueueTable() const { return Cells(views.QueueForm()->QueueGrid()); }
@@ -78,13 +78,13 @@ protected:
 };
 
 TEST_F(ViewsTest, WithNoElementsOrQueuesTheViewsShowTheirHeadersAndOneEmptyRow) {
-    ClickStatusBar(150);
+    ClickStatusBar(1);
     ASSERT_NE(views.ElementForm(), nullptr);
     EXPECT_TRUE(views.ElementForm()->isVisible());
     EXPECT_EQ(views.ElementForm()->windowTitle(), QStringLiteral("Elements"));
     EXPECT_EQ(ElementTable(), (Table{elementHeaders, {"", "", "", "", "", ""}}));
 
-    ClickStatusBar(250);
+    ClickStatusBar(2);
     ASSERT_NE(views.QueueForm(), nullptr);
     EXPECT_TRUE(views.QueueForm()->isVisible());
     EXPECT_EQ(views.QueueForm()->windowTitle(), QStringLiteral("Queues"));
@@ -144,9 +144,9 @@ TEST_F(ViewsTest, AfterSomeEventsTheViewsShowStatusesTimesMembershipsAndStatisti
             "open both views at the break",
             [&] {
                 EXPECT_EQ(Now(), 4.5);
-                ClickStatusBar(101);
+                ClickStatusBar(1, 1);
                 firstFilling = ElementTable();
-                ClickStatusBar(200);
+                ClickStatusBar(2, 0);
             },
             [] { return GetRunState() == rsInterrupted; })
         .Then("reopen after an element went", [&] {
@@ -154,7 +154,7 @@ TEST_F(ViewsTest, AfterSomeEventsTheViewsShowStatusesTimesMembershipsAndStatisti
             EXPECT_FALSE(views.ElementForm()->isVisible());
             delete made.back(); // Late
             made.pop_back();
-            ClickStatusBar(150);
+            ClickStatusBar(1);
             Item("QuitItem")->trigger();
             Item("ResumeItem")->trigger();
         });
@@ -188,7 +188,7 @@ TEST_F(ViewsTest, OpeningAViewDuringARunInterruptsItFirst) {
         .Then(
             "open the queue view while running",
             [&] {
-                ClickStatusBar(250);
+                ClickStatusBar(2);
                 EXPECT_EQ(GetRunState(), rsInterrupted);
                 EXPECT_TRUE(Item("ResumeItem")->isEnabled());
                 EXPECT_FALSE(Item("InterruptItem")->isEnabled());
