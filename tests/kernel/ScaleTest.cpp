@@ -46,6 +46,11 @@ std::size_t ResidentBytes() {
 // A crowd of processes that each used 32 KiB of stack and ended gives the memory back,
 // instead of keeping 3 GiB of stack pages for processes that may never come again.
 TEST_F(ScaleTest, TheStackPagesOfProcessesThatEndedGoBackToTheSystem) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's shadow of every stack page touched stays resident whatever the pool
+    // gives back, so the resident size cannot show it here.
+    GTEST_SKIP() << "resident memory is not measurable under AddressSanitizer";
+#endif
     constexpr int count = 100000;
     constexpr std::size_t touched = 32 * 1024;
     std::vector<std::unique_ptr<Scripted>> elements;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -87,6 +88,18 @@ std::string ReadFile(const std::filesystem::path& path) {
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+// What a program wrote on standard error, without the notes of AddressSanitizer ("==pid==...").
+std::string WithoutSanitizerNotes(const std::string& text) {
+    std::string kept;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size() - 1) + 1;
+        if (text.compare(start, 2, "==") != 0) kept += text.substr(start, end - start);
+        start = end;
+    }
+    return kept;
 }
 
 TEST(BatchSummaryTest, CollectionTitlesBecomeSafeFileNames) {
@@ -277,7 +290,7 @@ TEST_F(BatchFilesTest, ACsvFileThatFailsDuringTheRunIsNamedAndKeepsTheLastRunsFi
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(ReadFile(errorFile),
+    EXPECT_EQ(WithoutSanitizerNotes(ReadFile(errorFile)),
               "halvo-batch: Error writing file " + passing + ": " + std::strerror(EFBIG) + "\n");
     EXPECT_NE(ReadFile(summary).find("Passing time"), std::string::npos);
     EXPECT_EQ(ReadFile(passing), "the last run's\n");
