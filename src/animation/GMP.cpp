@@ -162,7 +162,7 @@ void TGMP::Project(const TPoint3D& p, int& column, int& row) const {
 void TGMP::BeginFrame() {
     frame_->Fill(ToPixelColour(backColor_));
     frame_->ClearDepth();
-    if (enableBackground_) {
+    if (enableBackground_ && backgroundHasPixels_) {
         for (int row = 0; row < height_; ++row) {
             const std::uint16_t* from = background_->Row(row);
             std::uint16_t* to = frame_->Row(row);
@@ -181,7 +181,16 @@ void TGMP::Flip() {
 void TGMP::Paint() {
     frame_->Fill(ToPixelColour(backColor_));
     if (OnPaintBackground) OnPaintBackground(*background_);
+    BackgroundChanged();
     Flip();
+}
+
+void TGMP::BackgroundChanged() {
+    backgroundHasPixels_ = false;
+    for (int row = 0; row < background_->Height() && !backgroundHasPixels_; ++row) {
+        const std::uint16_t* pixels = background_->Row(row);
+        backgroundHasPixels_ = std::any_of(pixels, pixels + background_->Width(), [](std::uint16_t p) { return p != 0; });
+    }
 }
 
 void TGMP::Resize(int width, int height) {

@@ -40,6 +40,9 @@ public:
     void SetBackColor(TColour colour); // repaints
     bool EnableBackgroundBitmap() const { return enableBackground_; }
     void SetEnableBackgroundBitmap(bool enable); // repaints
+    // Tells that the background buffer was drawn into from outside (a new picture): a frame
+    // copies it only while it holds a pixel that is not transparent.
+    void BackgroundChanged();
 
     // Called once per frame by BeginFrame, after the background, with the frame to draw on.
     std::function<void(TDIB16bit& frame)> BeforeFlip;
@@ -109,6 +112,7 @@ private:
     std::unique_ptr<TDIB16bit> frame_;
     std::unique_ptr<TDIB16bit> background_;
     TColour backColor_ = 0;
+    bool backgroundHasPixels_ = false;
     bool enableBackground_ = false;
     std::uint16_t currentColour_ = 0;
     std::array<float, 3> sines_{};

@@ -28,6 +28,7 @@ void TGMPView::SetBackgroundBitmap(const QImage& picture) {
     // The background buffer is otherwise drawn only when the view gets a new size, so a
     // picture set after that would never reach a frame: draw it now, for the next frame.
     DrawPicture(gmp_->Background());
+    gmp_->BackgroundChanged();
     update();
 }
 

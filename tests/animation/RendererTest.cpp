@@ -264,6 +264,13 @@ TEST_F(ViewTest, BackgroundPictureShowsExceptWhereItIsBlack) {
     view.SetEnableBackgroundBitmap(false);
     view.BeginFrame();
     EXPECT_EQ(view.Frame().GetPixel(0, 0), ToPixelColour(Back));
+
+    // A picture taken away again: frames show the back colour (and copy nothing).
+    view.SetEnableBackgroundBitmap(true);
+    view.Background().Fill(0);
+    view.BackgroundChanged();
+    view.BeginFrame();
+    EXPECT_EQ(view.Frame().GetPixel(0, 0), ToPixelColour(Back));
 }
 
 TEST_F(ViewTest, BeforeFlipDrawsUnderThePolygons) {
