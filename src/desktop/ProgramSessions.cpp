@@ -7,6 +7,8 @@
 #include "kernel/Host.h"
 #include "kernel/Kernel.h"
 
+#include <QMenuBar>
+
 namespace orvek {
 
 // The host comes before the library, so it asks for the main window when it waits.
@@ -29,7 +31,11 @@ LibrarySession::~LibrarySession() {
 }
 
 ViewsSession::ViewsSession(TOrvekForm& form)
-    : form_(form), views_([&form] { form.GoInterruptSimulation(); }) {
+    : form_(form), views_([&form] { form.GoInterruptSimulation(); },
+                          [&form] {
+                              const QMenuBar* menu = form.menuBar();
+                              return QRect(menu->mapToGlobal(QPoint(0, 0)), menu->size());
+                          }) {
     form_.SetViewCommands([this] { views_.ShowElements(); }, [this] { views_.ShowQueues(); });
 }
 ViewsSession::~ViewsSession() {

@@ -4,17 +4,20 @@
 #include "views/QueueForm.h"
 
 namespace orvek {
-namespace {
+TViews::TViews(std::function<void()> interruptRun, std::function<QRect()> keepClear)
+    : interruptRun_(std::move(interruptRun)), keepClear_(std::move(keepClear)) {}
 
-void Present(QWidget& view) {
+void TViews::Present(QWidget& view, bool first) {
+    if (first && keepClear_) {
+        // Opened over the main window's menu, a view would hide the Resume its opening made
+        // necessary: it starts below the menu instead (where the user puts it later stays).
+        const QRect clear = keepClear_();
+        if (clear.isValid() && view.frameGeometry().intersects(clear)) view.move(view.x(), clear.bottom() + 1);
+    }
     view.showNormal();
     view.raise();
     view.activateWindow();
 }
-
-} // namespace
-
-TViews::TViews(std::function<void()> interruptRun) : interruptRun_(std::move(interruptRun)) {}
 
 TViews::~TViews() = default;
 
@@ -22,22 +25,24 @@ TViews::~TViews() = default;
 // no process is then half way through a library operation while a view reads the registries.
 void TViews::ShowElements() {
     if (interruptRun_) interruptRun_();
-    if (!elementForm_)
+    const bool first = !elementForm_;
+    if (first)
         elementForm_ = std::make_unique<TElementForm>();
     else
         elementForm_->ResetGrid();
     elementForm_->FillFromAllElements();
-    Present(*elementForm_);
+    Present(*elementForm_, first);
 }
 
 void TViews::ShowQueues() {
     if (interruptRun_) interruptRun_();
-    if (!queueForm_)
+    const bool first = !queueForm_;
+    if (first)
         queueForm_ = std::make_unique<TQueueForm>();
     else
         queueForm_->ResetGrid();
     queueForm_->FillFromQueueRing();
-    Present(*queueForm_);
+    Present(*queueForm_, first);
 }
 
 } // namespace orvek

@@ -4,8 +4,12 @@
 // registries and shows it. A view is made at its first opening and lives as long as this
 // object, which the program owns; it must go before the QApplication.
 
+#include <QRect>
+
 #include <functional>
 #include <memory>
+
+class QWidget;
 
 namespace orvek {
 
@@ -16,7 +20,9 @@ class TViews {
 public:
     // `interruptRun` stops a running simulation at the current clock (the main window's
     // Interrupt command); nothing when no run is going on.
-    explicit TViews(std::function<void()> interruptRun);
+    // `keepClear` gives the screen area a view must not cover when it first opens (the main
+    // window's menu, with Resume in it); empty for none.
+    explicit TViews(std::function<void()> interruptRun, std::function<QRect()> keepClear = {});
     ~TViews();
     TViews(const TViews&) = delete;
     TViews& operator=(const TViews&) = delete;
@@ -27,7 +33,10 @@ public:
     TQueueForm* QueueForm() const { return queueForm_.get(); }       // nullptr until first opened
 
 private:
+    void Present(QWidget& view, bool first);
+
     std::function<void()> interruptRun_;
+    std::function<QRect()> keepClear_;
     std::unique_ptr<TElementForm> elementForm_;
     std::unique_ptr<TQueueForm> queueForm_;
 };

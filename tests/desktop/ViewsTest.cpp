@@ -13,6 +13,7 @@
 #include "views/StringGrid.h"
 
 #include <QHeaderView>
+#include <QMenuBar>
 #include <QTest>
 
 namespace orvek::testing {
@@ -76,6 +77,20 @@ protected:
     std::vector<OrvekElement*> made; // elements the test deletes itself
     std::vector<std::unique_ptr<OrvekQueue>> queues;
 };
+
+TEST_F(ViewsTest, TheViewsOpenBelowTheMainWindowsMenuSoThatResumeStaysInReach) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    const QMenuBar* menu = form->menuBar();
+    const QRect menuOnScreen(menu->mapToGlobal(QPoint(0, 0)), menu->size());
+    ClickStatusBar(1);
+    ClickStatusBar(2);
+    for (QWidget* view : {static_cast<QWidget*>(views.ElementForm()), static_cast<QWidget*>(views.QueueForm())}) {
+        ASSERT_NE(view, nullptr);
+        EXPECT_FALSE(view->frameGeometry().intersects(menuOnScreen))
+            << view->windowTitle().toStdString() << " covers the menu";
+    }
+}
 
 TEST_F(ViewsTest, WithNoElementsOrQueuesTheViewsShowTheirHeadersAndOneEmptyRow) {
     ClickStatusBar(1);
