@@ -181,7 +181,11 @@ void TOrvekForm::CreateTracePanel() {
     stepButton_->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
     stepButton_->setToolTip(QStringLiteral("Next Step"));
     stepButton_->setFocusPolicy(Qt::NoFocus);
-    stepButton_->setGeometry(181, 14, 25, 23);
+    // At least 4 pixels right of the check box's text, which is wider in some fonts than
+    // the design allows; the bevel grows around both.
+    const int stepLeft = std::max(181, stepModeCheckBox_->geometry().right() + 5);
+    stepButton_->setGeometry(stepLeft, 14, 25, 23);
+    stepBevel_->resize(std::max(stepBevel_->width(), stepLeft + 25 + 11 - stepBevel_->x()), stepBevel_->height());
     stepButton_->hide();
     connect(stepButton_, &QToolButton::clicked, this, &TOrvekForm::ExecuteNextStep);
 

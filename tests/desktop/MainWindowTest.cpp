@@ -64,6 +64,11 @@ TEST_F(MainWindowTest, StartsWithItsMenuHeaderControlsAndStatusTexts) {
     EXPECT_EQ(Child<QCheckBox>("StepModeCheckBox")->text(), QStringLiteral("Step Mode"));
     EXPECT_EQ(Child<QToolButton>("StepButton")->toolTip(), QStringLiteral("Next Step"));
     EXPECT_TRUE(Child<QToolButton>("StepButton")->isHidden());
+    // The step button stands clear of the check box's text, inside the bevel.
+    const QRect box = Child<QCheckBox>("StepModeCheckBox")->geometry();
+    const QRect step = Child<QToolButton>("StepButton")->geometry();
+    EXPECT_GE(step.left(), box.left() + box.width() + 4);
+    EXPECT_TRUE(Child<QFrame>("StepBevel")->geometry().contains(step));
     EXPECT_TRUE(Child<QPlainTextEdit>("TraceMemo")->isHidden());
     EXPECT_FALSE(Trace().TraceOn);
     EXPECT_FALSE(GetStepMode());
