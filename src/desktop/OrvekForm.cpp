@@ -33,6 +33,11 @@ namespace {
 
 constexpr int HeaderHeight = 17;
 constexpr int SplitterWidth = 3;
+// The status bar's first panel: the clock, as the per-event callback writes it.
+QString ClockPanelText() {
+    return QStringLiteral("Time: ") + QString::fromStdString(Trimmed(ClockText12(Now())));
+}
+
 constexpr int MinPanelWidth = 30; // the splitter leaves at least this much on either side
 constexpr int SectionWidths[TOrvekForm::HeaderSectionCount] = {160, 120, 120, 120, 120};
 const char* const InitialSections[TOrvekForm::HeaderSectionCount] = {
@@ -337,7 +342,7 @@ void TOrvekForm::ShowRunFrame() {
     if (!settings.StatusPending || !Visible()) return;
     settings.StatusPending = false;
     settings.LastStatusShown = std::chrono::steady_clock::now();
-    statusBar_->SetText(0, QStringLiteral("Time: ") + QString::fromStdString(Trimmed(ClockText12(Now()))));
+    statusBar_->SetText(0, ClockPanelText());
 }
 
 void TOrvekForm::FlushTraceLines() {
@@ -482,7 +487,7 @@ void TOrvekForm::RefreshStatusPanels() {
     if (!countReader_ || !countReader_(elements, queues)) return;
     statusBar_->SetText(1, QStringLiteral("Elements: ") + QString::number(elements));
     statusBar_->SetText(2, QStringLiteral("Queues: ") + QString::number(queues));
-    statusBar_->SetText(0, QStringLiteral("Time: ") + QString::fromStdString(Trimmed(ClockText12(Now()))));
+    statusBar_->SetText(0, ClockPanelText());
 }
 
 QString TOrvekForm::StatusText(int panel) const {
