@@ -204,10 +204,10 @@ void TOrvekForm::CreateTracePanel() {
     traceMemo_->setMaximumBlockCount(TraceLineLimit);
     traceFlush_ = new QTimer(this);
     traceFlush_->setSingleShot(true);
-    traceFlush_->setInterval(16);
+    traceFlush_->setInterval(CallbackSettings::DisplayFrame);
     connect(traceFlush_, &QTimer::timeout, this, &TOrvekForm::FlushTraceLines);
     runFrames_ = new QTimer(this);
-    runFrames_->setInterval(16);
+    runFrames_->setInterval(CallbackSettings::DisplayFrame);
     connect(runFrames_, &QTimer::timeout, this, &TOrvekForm::ShowRunFrame);
     // Trace lines align their clocks and times in fixed-width fields.
     traceMemo_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

@@ -1,5 +1,7 @@
 #include "desktop/StatusPanels.h"
 
+#include "library/EventCallback.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -23,7 +25,7 @@ TStatusPanels::TStatusPanels(QWidget* parent) : QWidget(parent) {
     setPalette(colours);
     repaint_ = new QTimer(this);
     repaint_->setSingleShot(true);
-    repaint_->setInterval(16);
+    repaint_->setInterval(CallbackSettings::DisplayFrame);
     connect(repaint_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 

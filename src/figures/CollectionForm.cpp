@@ -4,6 +4,7 @@
 #include "figures/CollectionStatusBar.h"
 #include "kernel/Kernel.h"
 #include "kernel/TextFormat.h"
+#include "library/EventCallback.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -39,7 +40,7 @@ public:
         setObjectName(QStringLiteral("FigureCanvas"));
         setAttribute(Qt::WA_OpaquePaintEvent);
         frame_.setSingleShot(true);
-        frame_.setInterval(16);
+        frame_.setInterval(CallbackSettings::DisplayFrame);
         QObject::connect(&frame_, &QTimer::timeout, this, [this] {
             form_.DrawPending();
             update();

@@ -3,16 +3,13 @@
 #include "collections/OrvekCollectionData.h"
 #include "figures/FigurePainter.h"
 #include "kernel/Kernel.h"
+#include "library/EventCallback.h"
 
 #include <QPainter>
 #include <QTimer>
 #include <qdrawutil.h>
 
 namespace orvek {
-namespace {
-constexpr int DisplayFrameMilliseconds = 16;
-}
-
 TCollectionStatusBar::TCollectionStatusBar(OrvekCollectionData& collection, const std::string& caption,
                                            QWidget* parent)
     : QWidget(parent), Collection(&collection), showTimer_(new QTimer(this)) {
@@ -21,7 +18,7 @@ TCollectionStatusBar::TCollectionStatusBar(OrvekCollectionData& collection, cons
     setAutoFillBackground(true);
     texts_[1] = caption;
     showTimer_->setSingleShot(true);
-    showTimer_->setInterval(DisplayFrameMilliseconds);
+    showTimer_->setInterval(CallbackSettings::DisplayFrame);
     connect(showTimer_, &QTimer::timeout, this, &TCollectionStatusBar::ShowFrame);
 }
 

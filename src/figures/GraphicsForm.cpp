@@ -1,5 +1,7 @@
 #include "figures/GraphicsForm.h"
 
+#include "figures/FigurePainter.h"
+
 #include "collections/OrvekCollection.h"
 #include "collections/OrvekCollectionFigure.h"
 #include "kernel/Kernel.h"
@@ -24,10 +26,7 @@ const char* const Headers[] = {"Title", "Form", "Color", "CSV"};
 constexpr int RowHeight = 16;
 const QString SettingsFilter = QStringLiteral("orvek collection settings (*.ocs)");
 
-// Colours are kept as 0x00BBGGRR.
-QColor ToQColor(TColor color) {
-    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-}
+// The inverse of ToQColor: colours are kept as 0x00BBGGRR.
 TColor FromQColor(const QColor& color) {
     return color.red() | (color.green() << 8) | (color.blue() << 16);
 }

@@ -28,6 +28,16 @@
 namespace orvek::testing {
 namespace {
 
+// The demo scene's cube as a part of `object`, orange, drawn in `mode`.
+void AddDemoCube(TMovingObject& object, TRenderMode mode) {
+    TDemoScene demo;
+    TScenePart& cube = object.AddPart(RGBColour(230, 140, 30), mode);
+    for (int i = 0; i < demo.Cube.Count(); ++i) {
+        const auto& v = demo.Cube.Model(i).Vertices;
+        cube.Set.AddQuad(v[0], v[1], v[2], v[3], demo.Cube.Model(i).Colour);
+    }
+}
+
 class AnimationWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -278,13 +288,8 @@ TEST_F(AnimationWindowTest, RunRefreshWritesTheClockOnlyWhenVisible) {
 }
 
 TEST_F(AnimationWindowTest, SceneEntriesAreDrawnUnderTheClock) {
-    TDemoScene demo;
     TMovingObject& object = scene.AddMoving();
-    TScenePart& cube = object.AddPart(RGBColour(230, 140, 30), rmSolid);
-    for (int i = 0; i < demo.Cube.Count(); ++i) {
-        const auto& v = demo.Cube.Model(i).Vertices;
-        cube.Set.AddQuad(v[0], v[1], v[2], v[3], demo.Cube.Model(i).Colour);
-    }
+    AddDemoCube(object, rmSolid);
     object.MoveTo(TPoint3D{0.0f, 1.0f, 0.0f});
     ShowActive();
     const QImage& screen = form->GMPArea()->Screen();
@@ -367,15 +372,11 @@ TEST(GMPView, BeforeFlipPaintsInTopDownCoordinates) {
 }
 
 TEST_F(AnimationWindowTest, Screenshot) {
-    TDemoScene demo;
     TMovingObject& object = scene.AddMoving();
-    TScenePart& cube = object.AddPart(RGBColour(230, 140, 30), rmSolidShade);
-    for (int i = 0; i < demo.Cube.Count(); ++i) {
-        const auto& v = demo.Cube.Model(i).Vertices;
-        cube.Set.AddQuad(v[0], v[1], v[2], v[3], demo.Cube.Model(i).Colour);
-    }
+    AddDemoCube(object, rmSolidShade);
     TAttachedObject& attached = object.Attach(TPoint3D{3.5f, 0.2f, 0.5f});
     TScenePart& triangle = attached.AddPart(RGBColour(80, 200, 255), rmWireframe);
+    const TDemoScene demo;
     const auto& t = demo.Triangle.Model(0).Vertices;
     triangle.Set.AddTriangle(t[0], t[1], t[2], demo.Triangle.Model(0).Colour);
     object.MoveTo(TPoint3D{-1.6f, 1.0f, 0.0f});
