@@ -312,6 +312,7 @@ void TOrvekForm::SetStepMode(bool on) {
 void TOrvekForm::SyncRunCommands() {
     const TRunState state = GetRunState();
     const bool going = runInProgress_ && (state == rsRunning || state == rsStepping);
+    if (runInProgress_ && state == rsRunning) runFrames_->start();
     interruptItem_->setEnabled(going);
     resumeItem_->setEnabled(runInProgress_ && state == rsInterrupted);
 }
@@ -338,6 +339,12 @@ void TOrvekForm::AppendTraceLine(const std::string& line) {
 
 void TOrvekForm::ShowRunFrame() {
     FlushTraceLines();
+    // A run that stands (interrupted, stepping, ended) shows its clock exactly already, and
+    // a waiting program must not wake 60 times a second: the timer goes until it runs again.
+    if (GetRunState() != rsRunning) {
+        runFrames_->stop();
+        return;
+    }
     CallbackSettings& settings = Callback();
     if (!settings.StatusPending || !Visible()) return;
     settings.StatusPending = false;
@@ -390,6 +397,7 @@ void TOrvekForm::GoResumeSimulation() {
     // kernel claiming a run that nothing carries out.
     if (!KernelStarted() || GetRunState() <= rsEnded) return;
     ResumeSimulation();
+    if (GetRunState() == rsRunning) runFrames_->start();
 }
 
 void TOrvekForm::GoQuitSimulation() {
