@@ -131,6 +131,7 @@ void Dispatcher::EndRun() {
     if (k.stopTime >= 0) k.status.Clock = k.stopTime;
     k.status.RunState = rsEnded;
     k.CallEventCallback();
+    k.pacing.RunEnded();
 }
 
 void Dispatcher::DestroyFinishedElements() {

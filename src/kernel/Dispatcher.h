@@ -3,6 +3,7 @@
 // code running in a process gets a call done on that stack.
 
 #include <functional>
+#include <string>
 
 namespace orvek {
 
@@ -26,11 +27,16 @@ class ServerLink {
 public:
     virtual ~ServerLink() = default;
     virtual bool Connected() const = 0;
+    // Not connecting and not connected: never connected, refused, closed by either side or
+    // broken. A link that has closed never opens again.
     virtual bool Closed() const = 0;
-    // Connects and returns when the server has allowed the run to go on.
+    // Starts connecting and returns at once; the server's greeting gives the permission.
     virtual void ConnectToServer() = 0;
     virtual void SendContinue(double time) = 0; // asks permission to go on to `time`
     virtual void SendNewEvent(double time) = 0; // tells the time of the next event
+    virtual void Close() = 0;                   // the run has ended
+    // Why the link closed, as the user is told (empty while it has not).
+    virtual std::string FailureText() const = 0;
 };
 void SetServerLink(ServerLink* link); // not owned; nullptr removes it
 void SetContinueFlag();               // the server has given its permission

@@ -169,6 +169,19 @@ void SequencingSet::LeaveHeap(TEventNotice* notice) {
     if (notice->Element == nullptr) Recycle(notice);
 }
 
+void SequencingSet::ShiftTimes(double by) {
+    for (HeapEntry& entry : heap_) {
+        TEventNotice* notice = entry.notice;
+        if (!notice->Linked || notice->Time == Never) continue;
+        notice->Time += by;
+        entry.key = notice->Time;
+        if (notice->Element != nullptr) notice->Element->EventTime = notice->Time;
+    }
+    // Rounding can make two times equal whose insertion order is the other way round.
+    for (std::size_t i = heap_.size() / Arity + 1; i-- > 0;)
+        if (i < heap_.size()) SiftDown(i);
+}
+
 // Many notices taken out and still waiting in the heap: rebuild it without them.
 void SequencingSet::DropRemovedEntries() {
     std::size_t kept = 0;

@@ -48,6 +48,10 @@ public:
         return notice == &timeSentinel_ || (notice->Linked && notice->Serial == serial);
     }
 
+    // Moves every time notice except those at the never time later by `by` (a coordinating
+    // server's greeting makes the model's time zero its own time).
+    void ShiftTimes(double by);
+
     // Releases every notice (kernel shut-down); their processes are unwound.
     void Clear();
 

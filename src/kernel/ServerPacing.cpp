@@ -3,12 +3,10 @@
 #include "kernel/CurrentKernel.h"
 #include "kernel/Host.h"
 
-#include <utility>
-
 namespace orvek {
 
-bool ServerPacing::CoupledToLink() const {
-    return !kernel->status.ServerAddress.empty() && !Link->Closed();
+bool ServerPacing::Coupled() const {
+    return Link != nullptr && !kernel->status.ServerAddress.empty();
 }
 
 void ServerPacing::ConnectIfNeeded() {
@@ -16,27 +14,42 @@ void ServerPacing::ConnectIfNeeded() {
     kernel->status.PendingTrace = "Connection called";
     kernel->CallEventCallback();
     Link->ConnectToServer();
+    if (!WaitForServer()) GiveUp();
 }
 
 TEventNotice* ServerPacing::MayActivate(TEventNotice* chosen, std::uint64_t serial) {
     if (!Coupled()) return chosen;
-    Link->SendContinue(chosen->Time);
-    if (!WaitForServer()) return nullptr;
-    if (!TakeAnnouncement() && kernel->set.StillChosen(chosen, serial)) return chosen;
-    TEventNotice* first = kernel->set.FirstTimeNotice();
-    return kernel->set.IsTimeSentinel(first) ? nullptr : first;
+    if (!Link->Closed()) Link->SendContinue(chosen->Time);
+    if (!WaitForServer()) {
+        GiveUp();
+        return nullptr;
+    }
+    Kernel& k = *kernel;
+    if (TakeAnnouncement() || !k.set.StillChosen(chosen, serial)) {
+        chosen = k.set.FirstTimeNotice();
+        if (k.set.IsTimeSentinel(chosen)) return nullptr;
+    }
+    // A stop time the server moved before this event ends the run first.
+    return chosen->Time < k.stopTime ? chosen : nullptr;
 }
 
 bool ServerPacing::MayEnd() {
     if (!Coupled() || kernel->status.Clock >= kernel->stopTime) return true;
-    Link->SendContinue(kernel->stopTime);
-    WaitForServer();
-    return false;
+    if (!Link->Closed()) {
+        Link->SendContinue(kernel->stopTime);
+        if (WaitForServer()) return false;
+    }
+    GiveUp();
+    return true;
+}
+
+void ServerPacing::RunEnded() {
+    if (Coupled() && !Link->Closed()) Link->Close();
 }
 
 void ServerPacing::TellNextEvent() {
     const Kernel& k = *kernel;
-    if (k.status.ServerAddress.empty() || k.status.CurrentElement != nullptr) return;
+    if (k.status.ServerAddress.empty() || k.status.CurrentElement != nullptr || Link->Closed()) return;
     const TRunState state = k.status.RunState;
     if (state != rsInterrupted && state != rsRunning && state != rsStepping) return;
     const double next = kernel->set.FirstTimeNotice()->Time;
@@ -44,13 +57,26 @@ void ServerPacing::TellNextEvent() {
     nextEventAnnounced_ = true;
 }
 
+// Waits for the server's permission; false when it can never come (the link has closed, or
+// nothing can end the wait) or is no longer wanted (the user quit: the stop time is here).
 bool ServerPacing::WaitForServer() {
+    const Kernel& k = *kernel;
     continueFlag_ = false;
     while (!continueFlag_) {
-        if (Link == nullptr || Link->Closed()) return false;
+        if (Link->Closed() || k.stopTime <= k.status.Clock) return false;
         if (!CurrentHost().WaitForMessages()) return false;
     }
     return true;
+}
+
+// The run cannot go on: it ends at the current clock, and the user learns why once.
+void ServerPacing::GiveUp() {
+    Kernel& k = *kernel;
+    if (k.stopTime > k.status.Clock) k.stopTime = k.status.Clock;
+    if (Link->Closed() && !serverLost_) {
+        serverLost_ = true;
+        CurrentHost().Warning(Link->FailureText());
+    }
 }
 
 } // namespace orvek

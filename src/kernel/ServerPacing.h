@@ -1,8 +1,10 @@
 #pragma once
 // The pace a coordinating server sets: while the run is coupled to one (a server address is
-// set and the link is open), the dispatcher asks it before every event and before the end
+// set and a link installed), the dispatcher asks it before every event and before the end
 // of the run, and tells it of every event scheduled from outside a process. Uncoupled, every
-// question is answered yes at once. Kernel-internal; part of the Kernel object.
+// question is answered yes at once. A link that cannot be made, or that closes during the
+// run, ends the run at the current clock: without the server's permission the run can never
+// go on. Kernel-internal; part of the Kernel object.
 
 #include <cstdint>
 #include <utility>
@@ -16,18 +18,20 @@ class ServerPacing {
 public:
     ServerLink* Link = nullptr; // not owned
 
-    bool Coupled() const { return Link != nullptr && CoupledToLink(); }
-    // At the start of a run: connects when coupled and not connected yet.
+    bool Coupled() const;
+    // At the start of a run: connects when coupled and waits for the server's greeting.
     void ConnectIfNeeded();
 
     // The dispatcher has chosen `chosen` (whose serial was `serial`): the notice to activate
     // now (another one when the server heard of an earlier event meanwhile), or nullptr to
-    // choose afresh.
+    // choose afresh (the set or the stop time changed, or the run is to end).
     TEventNotice* MayActivate(TEventNotice* chosen, std::uint64_t serial);
     // Nothing remains before the stop time: true when the run may end now; false after the
     // server has been asked to go on to the stop time (it may have moved it, or events may
     // have come in), so that the dispatcher chooses again.
     bool MayEnd();
+    // The run has ended: the link closes, so that a server never waits on a finished model.
+    void RunEnded();
 
     // The set changed from outside a process: tell the server of the next event.
     void AnnounceNewEvent() {
@@ -38,14 +42,17 @@ public:
     bool TakeAnnouncement() { return std::exchange(nextEventAnnounced_, false); }
     void ForgetAnnouncement() { nextEventAnnounced_ = false; }
     void Continue() { continueFlag_ = true; } // the server's permission has come
+    // The link closed or failed during a run, and the run ended for it.
+    bool ServerLost() const { return serverLost_; }
 
 private:
-    bool CoupledToLink() const;
     void TellNextEvent();
     bool WaitForServer();
+    void GiveUp();
 
     bool continueFlag_ = false;
     bool nextEventAnnounced_ = false;
+    bool serverLost_ = false;
 };
 
 } // namespace orvek

@@ -330,13 +330,15 @@ class FakeLink : public ServerLink {
 public:
     std::vector<std::string> calls;
     bool connected = false;
+    bool closed = false;
     bool pending = false;
     double asked = 0;
     bool Connected() const override { return connected; }
-    bool Closed() const override { return false; }
+    bool Closed() const override { return closed; }
     void ConnectToServer() override {
         calls.push_back("connect");
         connected = true;
+        pending = true; // the greeting
     }
     void SendContinue(double time) override {
         calls.push_back("continue " + FormatFixed(time, 2));
@@ -344,11 +346,22 @@ public:
         asked = time;
     }
     void SendNewEvent(double time) override { calls.push_back("newevent " + FormatFixed(time, 2)); }
+    void Close() override {
+        calls.push_back("close");
+        closed = true;
+        connected = false;
+    }
+    std::string FailureText() const override { return closed ? "the server has gone" : ""; }
     void Answer() {
         if (!pending) return;
         pending = false;
         if (asked == GetStopTime()) Status().Clock = asked;
         SetContinueFlag();
+    }
+    void Lose() {
+        closed = true;
+        connected = false;
+        pending = false;
     }
 };
 
@@ -397,11 +410,83 @@ TEST_F(ServerHooksTest, CoupledRunAsksBeforeEveryEventAndForTheStopTime) {
     EXPECT_EQ(traces, std::vector<std::string>{"Connection called"});
     EXPECT_EQ(link.calls, (std::vector<std::string>{"connect", "continue 0.00", "continue 5.00",
                                                     "newevent 6.00", "continue 6.00", "continue 7.00",
-                                                    "continue 10.00", "continue 20.00"}));
+                                                    "continue 10.00", "continue 20.00", "close"}));
     EXPECT_EQ(log,
               (std::vector<std::string>{"P@0.00", "P@5.00", "R ends@6.00", "Q ends@7.00", "P ends@10.00"}));
     EXPECT_EQ(GetRunState(), rsEnded);
     EXPECT_EQ(Now(), 20);
+}
+
+// However the server goes, the run ends at the current clock and the user hears why once;
+// nothing is asked of a closed link.
+TEST_F(ServerHooksTest, ALinkThatClosesEndsTheRunAtTheCurrentClock) {
+    struct Case {
+        const char* name;
+        int loseAtRound; // the link closes at this round of messages (1: the connection is refused)
+        double endClock;
+    };
+    const Case cases[] = {{"refused", 1, 0}, {"lost while asking for 10", 7, 5}};
+    for (const Case& c : cases) {
+        ScriptedHost caseHost;
+        TestKernel caseKernel(caseHost);
+        FakeLink caseLink;
+        SetServerLink(&caseLink);
+        SetServerAddress("localhost");
+        log.clear();
+        Holder("P", 5, 3)->ScheduleProcess(0);
+        SetStopTime(100);
+        int round = 0;
+        caseHost.onRound = [&] {
+            if (++round == c.loseAtRound) {
+                caseLink.Lose();
+                return;
+            }
+            caseLink.Answer();
+        };
+        RunSimulation();
+        EXPECT_EQ(GetRunState(), rsEnded) << c.name;
+        EXPECT_EQ(Now(), c.endClock) << c.name;
+        EXPECT_EQ(caseHost.warnings, std::vector<std::string>{"the server has gone"}) << c.name;
+        EXPECT_EQ(std::count(caseLink.calls.begin(), caseLink.calls.end(), "close"), 0) << c.name;
+        SetServerLink(nullptr);
+    }
+}
+
+TEST_F(ServerHooksTest, QuitWhileWaitingForTheServerEndsTheRun) {
+    SetServerAddress("localhost");
+    Holder("P", 5, 3)->ScheduleProcess(0);
+    SetStopTime(100);
+    int waits = 0;
+    host.onRound = [&] {
+        if (Now() == 5 && ++waits == 3) SetStopTime(Now()); // the server never answers; the user quits
+        if (Now() < 5) link.Answer();
+    };
+    RunSimulation();
+    EXPECT_EQ(GetRunState(), rsEnded);
+    EXPECT_EQ(Now(), 5);
+    EXPECT_TRUE(host.warnings.empty());
+}
+
+TEST_F(ServerHooksTest, AStopTimeMovedBeforeTheAskedEventEndsTheRunThere) {
+    SetServerAddress("localhost");
+    Holder("P", 5, 3)->ScheduleProcess(0);
+    SetStopTime(100);
+    host.onRound = [&] {
+        // Asked for 10, the server moves the stop time to 7 instead.
+        if (link.pending && link.asked == 10) {
+            link.pending = false;
+            SetStopTime(7);
+            SetContinueFlag();
+            return;
+        }
+        link.Answer();
+    };
+    RunSimulation();
+    EXPECT_EQ(log, (std::vector<std::string>{"P@0.00", "P@5.00"}));
+    EXPECT_EQ(GetRunState(), rsEnded);
+    EXPECT_EQ(Now(), 7);
+    EXPECT_EQ(link.calls.back(), "close");
+    EXPECT_EQ(link.calls[link.calls.size() - 2], "continue 7.00");
 }
 
 } // namespace
