@@ -55,4 +55,13 @@ struct FieldSplit {
 };
 FieldSplit SplitAtSeparator(std::string_view text);
 
+// A server address as the user gives it: a host name or address, optionally followed by
+// ":port" (an IPv6 address with a port in brackets: "[::1]:6000"). False when the port is
+// not a number from 1 to 65535.
+struct ServerEndpoint {
+    std::string Host;
+    int Port = ServerPort;
+};
+bool SplitServerAddress(const std::string& address, ServerEndpoint& endpoint);
+
 } // namespace orvek

@@ -8,18 +8,6 @@ namespace {
 
 class DispatcherTest : public KernelTest {
 protected:
-    // A process that notes itself once per activation and holds `hold` each time, `times` times.
-    Scripted* Holder(const std::string& name, double hold, int times) {
-        owned.push_back(std::make_unique<Scripted>(name, [this, name, hold, times](Scripted&) {
-            for (int i = 0; i < times; ++i) {
-                Note(name);
-                Hold(hold);
-            }
-            Note(name + " ends");
-        }));
-        return owned.back().get();
-    }
-    std::vector<std::unique_ptr<Scripted>> owned;
     std::vector<std::string> callbacks; // run state at every callback, with the clock
     void RecordCallbacks() {
         SetEventCallback([this] {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -72,6 +73,19 @@ protected:
     void ShutDown() { kernel.reset(); }
     // Records "<name>@<clock>" (clock with two decimals).
     void Note(const std::string& what) { log.push_back(what + "@" + FormatFixed(Now(), 2)); }
+
+    // A process that notes itself once per activation and holds `hold` each time, `times` times.
+    Scripted* Holder(const std::string& name, double hold, int times) {
+        owned.push_back(std::make_unique<Scripted>(name, [this, name, hold, times](Scripted&) {
+            for (int i = 0; i < times; ++i) {
+                Note(name);
+                Hold(hold);
+            }
+            Note(name + " ends");
+        }));
+        return owned.back().get();
+    }
+    std::vector<std::unique_ptr<Scripted>> owned;
 };
 
 } // namespace orvek::testing

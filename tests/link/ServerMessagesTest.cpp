@@ -65,5 +65,39 @@ TEST(SplitAtSeparator, CutsAtTheFirstDoubleExclamationMark) {
     EXPECT_EQ(split.Rest, "!");
 }
 
+TEST(SplitServerAddress, TakesAnOptionalPortAfterTheHost) {
+    struct Case {
+        std::string address;
+        bool valid;
+        std::string host;
+        int port;
+    };
+    const Case cases[] = {
+        {"LocalHost", true, "LocalHost", 52623},
+        {"sim.example.org:6000", true, "sim.example.org", 6000},
+        {"127.0.0.1:1", true, "127.0.0.1", 1},
+        {"host:65535", true, "host", 65535},
+        {"::1", true, "::1", 52623}, // a bare IPv6 address has no port
+        {"[::1]:7000", true, "::1", 7000},
+        {"[fe80::1]", true, "fe80::1", 52623},
+        {"host:0", false, "", 0},
+        {"host:65536", false, "", 0},
+        {"host:", false, "", 0},
+        {"host:12ab", false, "", 0},
+        {"host:-5", false, "", 0},
+        {":6000", false, "", 0},
+        {"[::1", false, "", 0},
+        {"[::1]x", false, "", 0},
+        {"[::1]:", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        ServerEndpoint endpoint;
+        EXPECT_EQ(SplitServerAddress(c.address, endpoint), c.valid) << c.address;
+        if (!c.valid) continue;
+        EXPECT_EQ(endpoint.Host, c.host) << c.address;
+        EXPECT_EQ(endpoint.Port, c.port) << c.address;
+    }
+}
+
 } // namespace
 } // namespace orvek::testing
