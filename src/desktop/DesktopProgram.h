@@ -1,9 +1,9 @@
 #pragma once
 // The desktop program around a model, written once for the program, its GUI tests and
-// tools: the kernel, the desktop host, the library with its main window, the element and
-// queue views, the collections window, and the model's own start-up with its settings
-// file, in this order; the shut-down runs in the
-// reverse order when the object goes. A model's main() is one call:
+// tools: the kernel, the message log, the desktop host, the library with its main window,
+// the element and queue views, the collections window, and the model's own start-up with
+// its settings file, in this order; the shut-down runs in the reverse order when the object
+// goes. A model's main() is one call:
 //
 //     int main(int argc, char** argv) {
 //         return orvek::RunDesktopProgram(argc, argv, {halvo::HalvoStartUp, halvo::HalvoShutDown,
@@ -15,6 +15,7 @@
 #include "desktop/ProgramSessions.h"
 #include "kernel/Kernel.h"
 #include "library/Library.h"
+#include "link/MessageLog.h"
 
 #include <functional>
 #include <string>
@@ -54,6 +55,7 @@ public:
 private:
     // In the start-up order; C++ destroys them in the reverse order.
     Kernel kernel_;
+    MessageLog messageLog_; // the settings panel switches it; named after the kernel's model
     TAnimationScene scene_;
     TCollectionList collections_;
     HostSession host_;

@@ -1,6 +1,7 @@
 #include "desktop/OrvekForm.h"
 
 #include "desktop/OrvekAnimationForm.h"
+#include "desktop/SettingsPanel.h"
 
 #include "desktop/StatusPanels.h"
 
@@ -21,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QToolButton>
@@ -95,9 +97,11 @@ void TOrvekForm::GoCreateOrvekForm() {
     CreateHeader();
     CreateTracePanel();
     CreateStatusBar();
+    settingsPanel_ = new SettingsPanel(*this, client_);
     client_->installEventFilter(this);
     tracePanel_->installEventFilter(this);
 
+    animationOn_ = false;
     Callback().LastAnimationTime = -1;
     closeRequested_ = false;
     move(328, 183);
@@ -149,6 +153,8 @@ void TOrvekForm::CreateHeader() {
         header_->resizeSection(i, SectionWidths[i]);
         SetHeaderText(i, QString::fromLatin1(InitialSections[i]));
     }
+    // Any section opens the settings panel.
+    connect(header_, &QHeaderView::sectionClicked, this, [this] { settingsPanel_->GoEditTheSettings(); });
 }
 
 void TOrvekForm::CreateTracePanel() {
@@ -239,6 +245,7 @@ void TOrvekForm::CheckFormResize() {
     tracePanel_->move(0, header_->y() + header_->height());
     tracePanel_->resize(client_->width() / 2, tracePanel_->height());
     ArrangeTracePanel();
+    settingsPanel_->Place(client_->width(), header_->y() + header_->height());
     RefreshStatusPanels();
 }
 
@@ -549,12 +556,35 @@ bool TOrvekForm::RefreshAnimation(const std::string& clockText) {
 }
 
 void TOrvekForm::ShowAnimation(bool on) {
-    if (on && !animationForm_) {
+    animationOn_ = on;
+    SetHeaderText(3, on ? QStringLiteral("Animation: On") : QStringLiteral("Animation: Off"));
+    if (!on) {
+        if (animationForm_) animationForm_->hide();
+        return;
+    }
+    if (!animationForm_) {
         animationForm_ = new TOrvekAnimationForm(this);
         animationForm_->SetRunCommands([this] { GoInterruptSimulation(); }, [this] { GoResumeSimulation(); });
         animationForm_->SetIntervalCommand([](double interval) { Callback().AnimationInterval = interval; });
+        animationForm_->show(); // first, so that its frame is known where it can be
+        PlaceBesideAnimation();
     }
-    if (animationForm_) animationForm_->setVisible(on);
+    animationForm_->show();
+    animationForm_->raise();
+    animationForm_->activateWindow();
+}
+
+void TOrvekForm::PlaceBesideAnimation() {
+    // Widths and places are those of the windows with their frames, as far as the platform
+    // has told them (a window not shown yet has none).
+    auto frame = [](const QWidget& window) { return window.frameGeometry().size() - window.size(); };
+    const QRect screenArea = screen()->geometry();
+    move(screenArea.topLeft());
+    resize(SideBySideWidth - frame(*this).width(), height());
+    const int mainWidth = frameGeometry().width();
+    animationForm_->move(screenArea.left() + mainWidth, screenArea.top());
+    animationForm_->resize(QSize(screenArea.width() - mainWidth, screenArea.height()) -
+                           frame(*animationForm_));
 }
 
 } // namespace orvek

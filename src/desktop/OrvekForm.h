@@ -23,6 +23,7 @@ class QToolButton;
 
 namespace orvek {
 
+class SettingsPanel;
 class TOrvekAnimationForm;
 class TStatusPanels;
 
@@ -83,9 +84,17 @@ public:
     int AnimationFramesShown() const { return animationFrames_; } // during this program's run
     bool RefreshAnimation(const std::string& clockText) override;
 
-    // Shows or hides the animation window ("Animation: On"/"Off"); made on first showing.
+    // Sets the animation switch and applies it: header section 3, and the animation window
+    // shown and brought to the front, or hidden. The first showing makes the window and
+    // places the two side by side: this one at the screen's top left, 120 pixels wide, the
+    // animation window filling the rest of the screen. Later switches only show and hide.
     void ShowAnimation(bool on);
+    bool AnimationOn() const { return animationOn_; }
     TOrvekAnimationForm* AnimationForm() const { return animationForm_; }
+    static constexpr int SideBySideWidth = 120; // this window's width beside the animation
+
+    // The settings panel, opened by a click on any header section.
+    SettingsPanel& Settings() const { return *settingsPanel_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -106,6 +115,7 @@ private:
     void TraceCheckClick(bool checked);
     void StepModeCheckClick(bool checked);
     void DragSplitter(int panelWidth);
+    void PlaceBesideAnimation(); // the first showing of the animation window
 
     QWidget* client_ = nullptr;
     QAction* startItem_ = nullptr;
@@ -123,6 +133,7 @@ private:
     QWidget* splitter_ = nullptr;
     TStatusPanels* statusBar_ = nullptr;
     TOrvekAnimationForm* animationForm_ = nullptr; // a window of its own, deleted with this one
+    SettingsPanel* settingsPanel_ = nullptr;
 
     std::deque<QString> pendingTrace_; // lines not yet in the pane, at most TraceLineLimit
     QTimer* traceFlush_ = nullptr;
@@ -132,6 +143,7 @@ private:
     void ShowRunFrame();
 
     int animationFrames_ = 0;
+    bool animationOn_ = false;
     bool stepOn_ = false;
     bool closeRequested_ = false;
     bool started_ = false;       // Start was chosen; a run starts once per program start

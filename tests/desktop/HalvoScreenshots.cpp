@@ -1,12 +1,13 @@
 // halvo-screenshots FOLDER: runs the ship lock model in its main window (offscreen when
 // there is no display) and saves pictures of the window idle, running with trace on and
-// interrupted by the space key, of the element and queue views, and of the collections
-// window with two live figures (both waiting times in a line graph, the passing times in a
-// histogram), as PNG files.
+// interrupted by the space key, of the settings panel opened before the run, of the element
+// and queue views, and of the collections window with two live figures (both waiting times
+// in a line graph, the passing times in a histogram), as PNG files.
 
 #include "desktop/DesktopLibrary.h"
 #include "desktop/DesktopProgram.h"
 #include "desktop/OrvekForm.h"
+#include "desktop/SettingsPanel.h"
 #include "collections/CollectionList.h"
 #include "collections/FigureArrangement.h"
 #include "collections/OrvekCollection.h"
@@ -89,6 +90,10 @@ int TakeScreenshots(int argc, char** argv) {
     QApplication::processEvents();
 
     bool ok = Save(*form, folder, "halvo-idle.png");
+    form->SetTrace(true);
+    form->Settings().GoEditTheSettings();
+    ok &= Save(*form, folder, "halvo-settings.png");
+    form->Settings().GoHideSettings();
     std::vector<Shot> shots = {
         {[] { return Now() >= 400; }, [&] { ok &= Save(*form, folder, "halvo-running-trace.png"); }},
         {[] { return Now() >= 1900; },
