@@ -59,6 +59,7 @@ private:
     TAnimationScene scene_;
     TCollectionList collections_;
     HostSession host_;
+    LinkSession link_;
     Library library_;
     LibrarySession mainWindow_;
     ViewsSession views_;

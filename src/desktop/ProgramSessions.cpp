@@ -2,6 +2,7 @@
 
 #include "desktop/DesktopLibrary.h"
 #include "desktop/OrvekForm.h"
+#include "desktop/TModelSocket.h"
 #include "figures/CollectionForm.h"
 #include "figures/GraphicsForm.h"
 #include "kernel/Host.h"
@@ -21,6 +22,10 @@ HostSession::HostSession()
 }
 HostSession::~HostSession() {
     SetHost(nullptr);
+}
+
+LinkSession::LinkSession() {
+    link_.SetTransport(std::make_unique<TModelSocket>(link_));
 }
 
 LibrarySession::LibrarySession() : form_(std::make_unique<TOrvekForm>()) {

@@ -5,6 +5,7 @@
 // code that could drift out of step with the start-up.
 
 #include "desktop/DesktopHost.h"
+#include "link/ModelLink.h"
 #include "views/Views.h"
 
 #include <functional>
@@ -27,6 +28,20 @@ public:
 
 private:
     DesktopHost host_;
+};
+
+// The link to a coordinating server over a Qt socket, used by a run when the settings name
+// a server.
+class LinkSession {
+public:
+    LinkSession();
+    LinkSession(const LinkSession&) = delete;
+    LinkSession& operator=(const LinkSession&) = delete;
+
+    ModelLink& Link() { return link_; }
+
+private:
+    ModelLink link_;
 };
 
 // The library with its main window (made, not shown), per-event callback and registries.

@@ -40,5 +40,6 @@ public:
 };
 void SetServerLink(ServerLink* link); // not owned; nullptr removes it
 void SetContinueFlag();               // the server has given its permission
+bool ServerLost();                    // the link failed or closed during the run, and the run ended for it
 
 } // namespace orvek

@@ -98,6 +98,14 @@ void SetEventCallback(std::function<void()> callback) {
     kernel->eventCallback = std::move(callback);
 }
 
+void EventCallback() {
+    kernel->CallEventCallback();
+}
+
+void ShiftEventTimes(double by) {
+    kernel->set.ShiftTimes(by);
+}
+
 void StepModeOn() {
     kernel->status.RunState = rsStepping;
     kernel->status.Proceed = false;
@@ -154,6 +162,9 @@ void SetServerLink(ServerLink* link) {
 }
 void SetContinueFlag() {
     kernel->pacing.Continue();
+}
+bool ServerLost() {
+    return kernel->pacing.ServerLost();
 }
 
 } // namespace orvek

@@ -9,6 +9,7 @@
 #include "kernel/KernelTypes.h"
 #include "kernel/SequencingSet.h"
 #include "kernel/ServerPacing.h"
+#include "kernel/ServerTexts.h"
 #include "kernel/Statements.h"
 #include "kernel/TextFormat.h"
 #include "kernel/Trace.h"
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,8 @@ struct TOrvekStatus {
     double Clock = 0;
     std::string PendingTrace;   // a trace line left for the per-event callback
     std::string PendingMessage; // the last server message left for the per-event callback
-    bool Activating = false;    // the callback is called for a process about to become current
+    std::optional<TQuestion> PendingQuestion;
+    bool Activating = false; // the callback is called for a process about to become current
 };
 
 // Why a process handed control back to the dispatcher.
@@ -124,6 +127,9 @@ std::string GetServerAddress();
 void SetModelName(const std::string& name);
 const std::string& GetModelName();
 void SetEventCallback(std::function<void()> callback);
+void EventCallback(); // calls the per-event callback, if one is set
+// Moves every time notice except those at the never time later by `by`.
+void ShiftEventTimes(double by);
 void StepModeOn();
 void StepModeOff();
 bool GetStepMode();

@@ -1,6 +1,7 @@
 #include "model/BatchOptions.h"
 
 #include "kernel/KernelTypes.h"
+#include "kernel/TextFormat.h"
 
 #include <charconv>
 #include <cmath>
@@ -83,6 +84,12 @@ std::optional<BatchOptions> ParseBatchOptions(const std::vector<std::string>& ar
                 error = "--csv-dir needs a folder";
                 return std::nullopt;
             }
+        } else if (argument == "--server") {
+            if (!value(options.server)) return std::nullopt;
+            if (orvek::Trimmed(options.server).empty()) {
+                error = "--server needs a host name or address";
+                return std::nullopt;
+            }
         } else {
             error = "unknown argument \"" + argument + "\"";
             return std::nullopt;
@@ -93,6 +100,8 @@ std::optional<BatchOptions> ParseBatchOptions(const std::vector<std::string>& ar
 
 std::string BatchUsage(const std::string& program) {
     return "Usage: " + program + R"( [--until T] [--trace FILE|-] [--csv-dir DIR] [--json] [--quiet]
+       )" + std::string(program.size(), ' ') +
+           R"( [--server HOST[:PORT]]
 
 Runs the ship lock model without a window and prints a summary.
 
@@ -111,6 +120,9 @@ Runs the ship lock model without a window and prints a summary.
   --quiet        no progress line: after 5 s of running, standard error otherwise shows
                  the time reached, events per second and the time left (rewritten in
                  place on a terminal, a new line once a minute elsewhere)
+  --server HOST  couple the run to the coordinating simulation server at HOST (a name or
+                 address, with :PORT when it does not listen on 52623): the server's
+                 greeting sets the start time, and every event waits for its go-ahead
   --help         show this text
 
 SIGINT (Ctrl-C), SIGTERM or SIGHUP ends the run at the current time: the summary, the CSV
@@ -120,7 +132,8 @@ at once.
 Exit codes: 0 the run ended at its stop time; 1 a folder or file cannot be written
 (refused before the run where that can be seen) or writing the summary, a CSV file or
 the trace failed; 2 bad arguments; 130, 143, 129 the run was ended by SIGINT, SIGTERM,
-SIGHUP (128 + the signal's number); 255 an error of the model.
+SIGHUP (128 + the signal's number); 3 the server could not be reached or closed the
+connection, and the run ended where it was; 255 an error of the model.
 )";
 }
 

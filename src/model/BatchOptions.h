@@ -11,6 +11,7 @@ struct BatchOptions {
     double until = 100000;
     std::string traceFile; // "-" for standard output; empty: no trace
     std::string csvDir;    // empty: no CSV files
+    std::string server;    // a coordinating server's address: the run is paced by it
     bool json = false;
     bool quiet = false; // no progress line
     bool help = false;

@@ -6,6 +6,8 @@
 #include "kernel/Statements.h"
 #include "kernel/Trace.h"
 #include "library/HeadlessProgram.h"
+#include "link/ModelLink.h"
+#include "link/PosixTransport.h"
 #include "model/BatchOptions.h"
 #include "model/BatchProgress.h"
 #include "model/BatchSummary.h"
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -65,18 +68,29 @@ void CatchStopSignals() {
 
 // Ends the run at the current clock once a stop signal has come (the dispatcher asks the host
 // before every event).
+// Coupled to a server, the waits for its answers watch the connection (and the signals).
 class BatchHost : public HeadlessHost {
 public:
     explicit BatchHost(halvo::BatchProgress* progress) : progress_(progress) {}
+    void WatchServer(PosixTransport* transport) { transport_ = transport; }
+
     void ProcessMessages() override {
         if (progress_) progress_->Update(Now(), ActivationCount());
         if (stopSignal == 0 || stopped_) return;
         stopped_ = true;
         SetStopTime(Now());
     }
+    bool WaitForMessages() override {
+        if (transport_ == nullptr) return HeadlessHost::WaitForMessages();
+        transport_->Poll(250);
+        ProcessMessages();
+        return true;
+    }
+    void Warning(const std::string& text) override { std::cerr << "halvo-batch: " << text << "\n"; }
 
 private:
     halvo::BatchProgress* progress_; // nullptr: no progress line
+    PosixTransport* transport_ = nullptr;
     bool stopped_ = false;
 };
 
@@ -205,6 +219,14 @@ int Run(const halvo::BatchOptions& options) {
         return 1;
     }
     SetHost(&host);
+    std::optional<ModelLink> link;
+    if (!options.server.empty()) {
+        link.emplace();
+        auto transport = std::make_unique<PosixTransport>(*link);
+        host.WatchServer(transport.get());
+        link->SetTransport(std::move(transport));
+        SetServerAddress(options.server);
+    }
     SetStopTime(options.until);
     RunSimulation();
     if (progress) progress->Finish();
@@ -242,6 +264,7 @@ int Run(const halvo::BatchOptions& options) {
     // A write that failed outweighs the signal; otherwise the exit code tells which signal
     // ended the run, as a shell would for a program the signal killed.
     if (exitCode == 0 && stopSignal != 0) exitCode = 128 + stopSignal;
+    if (exitCode == 0 && ServerLost()) exitCode = 3;
     return exitCode;
 }
 

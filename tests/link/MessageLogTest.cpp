@@ -5,6 +5,8 @@
 
 #include "kernel/Kernel.h"
 
+#include "../support/WorkingFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,36 +23,6 @@ namespace orvek::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs a test in a fresh temporary working folder, removed afterwards.
-class WorkingFolder {
-public:
-    WorkingFolder() : home_(fs::current_path()) {
-        std::string pattern = (fs::temp_directory_path() / "orvek-log-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        folder_ = pattern;
-        fs::current_path(folder_);
-    }
-    ~WorkingFolder() {
-        fs::current_path(home_);
-        std::error_code ignored;
-        fs::permissions(folder_, fs::perms::owner_all, ignored);
-        fs::remove_all(folder_, ignored);
-    }
-    WorkingFolder(const WorkingFolder&) = delete;
-    WorkingFolder& operator=(const WorkingFolder&) = delete;
-
-    std::set<std::string> Entries() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder_))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-
-private:
-    fs::path home_;
-    fs::path folder_;
-};
 
 std::string Read(const std::string& name) {
     std::ifstream in(name, std::ios::binary);

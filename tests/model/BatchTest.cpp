@@ -4,6 +4,8 @@
 #include "model/BatchProgress.h"
 #include "model/BatchSummary.h"
 
+#include "BatchRunner.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,12 +85,6 @@ TEST(BatchOptionsTest, AcceptsTheDocumentedArgumentsAndRejectsEverythingElse) {
     EXPECT_EQ(ParseBatchOptions({}, error)->until, 100000);
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // What a program wrote on standard error, without the notes of AddressSanitizer ("==pid==...").
 std::string WithoutSanitizerNotes(const std::string& text) {
@@ -109,26 +105,6 @@ TEST(BatchSummaryTest, CollectionTitlesBecomeSafeFileNames) {
     EXPECT_EQ(SafeFileName(""), "_");
 }
 
-// Runs halvo-batch with `arguments` (shell redirections allowed); returns its exit code and
-// standard output, and its standard error in `errors` if given.
-int RunBatch(const std::string& arguments, std::string& output, std::string* errors = nullptr) {
-    const auto errorFile = std::filesystem::path(::testing::TempDir()) /
-                           ("halvo-batch-stderr-" + std::to_string(::getpid()) + ".txt");
-    const std::string command =
-        std::string(HALVO_BATCH) + " " + arguments + " 2>" + (errors ? errorFile.string() : "/dev/null");
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    char buffer[4096];
-    output.clear();
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        output.append(buffer, n);
-    const int status = pclose(pipe);
-    if (errors) {
-        *errors = ReadFile(errorFile);
-        std::filesystem::remove(errorFile);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST(BatchProgramTest, RunsTheModelAndWritesTheSummaryTheTraceAndTheCsvFiles) {
     const auto dir = std::filesystem::path(::testing::TempDir()) / "halvo-batch-test";

@@ -1,0 +1,260 @@
+#include "link/ModelLink.h"
+
+#include "kernel/Host.h"
+#include "kernel/Kernel.h"
+#include "kernel/TextFormat.h"
+#include "link/LinkTransport.h"
+#include "link/MessageLog.h"
+#include "link/ServerMessages.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+namespace orvek {
+namespace {
+
+const std::string ReceivedTag = " received: ";
+
+// A number in a received message that does not convert: the rest of that receive is lost.
+struct BadNumber {};
+
+// A time: trimmed, then read with the user's decimal separator; finite and within the range
+// of clock values (up to the never time), or the clock could be broken for good.
+double TimeField(std::string_view text) {
+    double value = 0;
+    if (!ParseNumber(Trimmed(std::string(text)), value) || !std::isfinite(value) || std::fabs(value) > Never)
+        throw BadNumber{};
+    return value;
+}
+
+// The number of a reply or question, as it stands: an optional sign and decimal digits.
+std::int32_t IntegerField(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    std::int32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end) throw BadNumber{};
+    return value;
+}
+
+// The part of a received message before its first "!!", which must be there.
+FieldSplit Fields(std::string_view rest) {
+    FieldSplit split = SplitAtSeparator(rest);
+    if (!split.Found) throw BadNumber{};
+    return split;
+}
+
+std::string WithoutLineEnd(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+ModelLink::ModelLink() {
+    SetServerLink(this);
+}
+
+ModelLink::~ModelLink() {
+    SetServerLink(nullptr);
+    if (transport_) transport_->Close();
+}
+
+void ModelLink::SetTransport(std::unique_ptr<LinkTransport> transport) {
+    transport_ = std::move(transport);
+}
+
+bool ModelLink::Connected() const {
+    return transport_ && transport_->Connected();
+}
+
+bool ModelLink::Closed() const {
+    return !transport_ || transport_->Closed();
+}
+
+void ModelLink::ConnectToServer() {
+    partial_.clear();
+    skipping_ = false;
+    failure_.clear();
+    if (!transport_) {
+        failure_ = "This program cannot connect to a simulation server";
+        return;
+    }
+    ServerEndpoint endpoint;
+    if (!SplitServerAddress(GetServerAddress(), endpoint)) {
+        RegisterConnection(1, "not a host name with an optional port from 1 to 65535");
+        return;
+    }
+    transport_->Connect(endpoint.Host, static_cast<std::uint16_t>(endpoint.Port));
+}
+
+void ModelLink::SendContinue(double time) {
+    askedTime_ = time;
+    askedText_ = FormatFixed(time, 2);
+    SendToServer("$$continue:" + askedText_ + std::string(LineEnd));
+}
+
+void ModelLink::SendNewEvent(double time) {
+    SendToServer("$$newevent:" + FormatFixed(time, 2) + std::string(LineEnd));
+}
+
+void ModelLink::Close() {
+    if (transport_) transport_->Close();
+}
+
+void ModelLink::RegisterConnection(int error, const std::string& reason) {
+    Status().PendingTrace = error != 0 ? "Connection failed" : "Connected to Server";
+    if (error != 0)
+        failure_ = "Connection to the simulation server " + GetServerAddress() + " failed: " + reason +
+                   ". The run ends.";
+    Callback();
+}
+
+void ModelLink::ConnectionClosed(const std::string& reason) {
+    if (!failure_.empty()) return; // a failed connection has said so already
+    failure_ = "The simulation server " + GetServerAddress() + " closed the connection" +
+               (reason.empty() ? "" : " (" + reason + ")") + ". The run ends at time " +
+               FormatFixed(Now(), 2) + ".";
+    if (GetRunState() > rsEnded) {
+        Status().PendingTrace = "Connection lost";
+        Callback();
+    }
+}
+
+void ModelLink::SendToServer(const std::string& text) {
+    Log(text, " sent: ");
+    for (int attempt = 0; attempt < SendAttempts; ++attempt)
+        if (transport_ && transport_->SendStr(text) != -1) return;
+    if (LoggingOn())
+        Log("SendStr from model " + GetModelName(), " Error: ");
+    else
+        CurrentHost().Warning("Error sending message: " + WithoutLineEnd(text));
+}
+
+// Lines end with a line feed (a carriage return before it is dropped with the blanks) and
+// may arrive in pieces: the start of a line waits for the rest, up to MaxLineLength.
+void ModelLink::CheckServerAnswer(std::string_view received) {
+    std::size_t start = 0;
+    try {
+        while (start < received.size()) {
+            const std::size_t end = received.find('\n', start);
+            const std::size_t stop = end == std::string_view::npos ? received.size() : end;
+            const std::string_view piece = received.substr(start, stop - start);
+            start = stop == received.size() ? stop : stop + 1;
+            const bool tooLong = partial_.size() + piece.size() > MaxLineLength;
+            if (!skipping_ && tooLong) {
+                Status().PendingTrace =
+                    "Dropped a server message longer than " + std::to_string(MaxLineLength) + " bytes";
+                Callback();
+            }
+            if (skipping_ || tooLong) {
+                partial_.clear();
+                skipping_ = end == std::string_view::npos; // the rest of the line goes too
+                continue;
+            }
+            partial_.append(piece);
+            if (end == std::string_view::npos) return; // the rest comes with a later receive
+            HandleLine(std::exchange(partial_, std::string()));
+        }
+    } catch (const BadNumber&) {
+        // The rest of this receive is lost, including the start of a line it ends with.
+        partial_.clear();
+        skipping_ = start < received.size() && received.back() != '\n';
+    }
+}
+
+void ModelLink::HandleLine(std::string line) {
+    line.erase(std::find(line.begin(), line.end(), '\0'), line.end()); // text ends at a zero byte
+    std::string message = Trimmed(line);
+    if (!message.empty()) HandleMessage(std::move(message));
+}
+
+void ModelLink::HandleMessage(std::string message) {
+    const Classification kind = ClassifyMessage(message);
+    const std::string_view rest = AfterKeyword(message, kind.KeywordLength);
+    TOrvekStatus& status = Status();
+    switch (kind.Index) {
+    case mkReply:
+    case mkQuestion: {
+        Log(message, ReceivedTag);
+        const FieldSplit number = Fields(rest);
+        const FieldSplit headAndBody = SplitAtSeparator(number.Rest);
+        const std::int32_t value = IntegerField(number.First);
+        if (kind.Index == mkQuestion) {
+            status.PendingQuestion =
+                TQuestion{value, std::string(headAndBody.Rest), std::string(headAndBody.First)};
+            Callback();
+            return;
+        }
+        replies_.push_back(TReply{value, std::string(headAndBody.First), std::string(headAndBody.Rest)});
+        if (replies_.size() > MaxReplies) replies_.pop_front();
+        return;
+    }
+    case mkHello: {
+        const FieldSplit fields = Fields(rest);
+        const double time = TimeField(fields.Rest);
+        modelId_ = fields.First;
+        status.Clock = time;
+        Log(message, ReceivedTag);
+        // The model's time zero becomes the server's time.
+        ShiftEventTimes(time);
+        SendToServer("$$name:" + GetModelName() + std::string(LineEnd));
+        SetContinueFlag();
+        return;
+    }
+    case mkContinue: {
+        // Times travel with two decimals: the go-ahead for the time asked for gives that
+        // exact time back, or a coupled run would drift from the same run uncoupled (a
+        // process waiting for a condition runs at the clock as it stands).
+        const double granted = TimeField(rest);
+        status.Clock = FormatFixed(granted, 2) == askedText_ ? askedTime_ : granted;
+        Log(message, ReceivedTag);
+        SetContinueFlag();
+        return;
+    }
+    case mkStop:
+        SetStopTime(TimeField(rest));
+        Log(message, ReceivedTag);
+        SetContinueFlag(); // the waiting dispatcher chooses again under the new stop time
+        return;
+    case mkSimTime:
+        status.Clock = TimeField(rest);
+        Log(message, ReceivedTag);
+        status.PendingMessage = std::move(message);
+        Callback();
+        return;
+    case mkFrom: {
+        const FieldSplit fields = Fields(rest);
+        status.Clock = TimeField(fields.First);
+        std::string shortened = "$$from:" + std::string(fields.Rest);
+        Log(shortened, ReceivedTag);
+        status.PendingMessage = std::move(shortened);
+        Callback();
+        return;
+    }
+    default: // no keyword, "$$time:", "$$clients:", "$$unknown:": for the model as they are
+        Log(message, ReceivedTag);
+        status.PendingMessage = std::move(message);
+        Callback();
+        return;
+    }
+}
+
+// A log that cannot be written loses its entries, not the traffic: the user hears of it once.
+void ModelLink::Log(const std::string& text, const std::string& tag) {
+    if (!LoggingOn()) return;
+    try {
+        LogMessage(text, tag);
+    } catch (const LogFileError& error) {
+        if (!std::exchange(logBroken_, true)) CurrentHost().Warning(error.what());
+    }
+}
+
+void ModelLink::Callback() {
+    EventCallback();
+}
+
+} // namespace orvek

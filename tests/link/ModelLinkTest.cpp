@@ -1,0 +1,307 @@
+// The model's side of the server link against a scripted server: the pacing of a run, the
+// framing of what arrives, the actions of every message, and sending with its retries.
+
+#include "link/ModelLink.h"
+#include "link/LinkTransport.h"
+#include "link/MessageLog.h"
+
+#include "../kernel/KernelFixture.h"
+#include "../support/WorkingFolder.h"
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvek::testing {
+namespace {
+
+// A connection that records what is sent; the test plays the server by calling the link.
+class FakeTransport : public LinkTransport {
+public:
+    std::string host;
+    std::uint16_t port = 0;
+    bool connecting = false;
+    bool connected = false;
+    std::vector<std::string> sent;
+    int failingSends = 0; // the next this many attempts fail
+    int attempts = 0;
+
+    void Connect(const std::string& h, std::uint16_t p) override {
+        host = h;
+        port = p;
+        connecting = true;
+    }
+    bool Connected() const override { return connected; }
+    bool Closed() const override { return !connecting && !connected; }
+    long SendStr(const std::string& text) override {
+        ++attempts;
+        if (failingSends > 0) {
+            --failingSends;
+            return -1;
+        }
+        sent.push_back(text);
+        return static_cast<long>(text.size());
+    }
+    void Close() override { connecting = connected = false; }
+};
+
+class ModelLinkTest : public KernelTest {
+protected:
+    ModelLink link;
+    FakeTransport* transport = nullptr;
+    std::vector<std::string> messages; // pending messages the callback saw, in order
+    std::vector<std::string> traces;
+
+    void SetUp() override {
+        auto owned = std::make_unique<FakeTransport>();
+        transport = owned.get();
+        link.SetTransport(std::move(owned));
+        SetEventCallback([this] {
+            if (!Status().PendingMessage.empty()) messages.push_back(TakePendingMessage());
+            if (!Status().PendingTrace.empty()) traces.push_back(TakePendingTrace());
+        });
+    }
+    void Receive(const std::string& bytes) { link.CheckServerAnswer(bytes); }
+
+    // A server that greets with `greeting` and grants every request as it is asked.
+    void GrantEverything(const std::string& greeting) {
+        std::size_t answered = 0;
+        host.onRound = [this, greeting, answered]() mutable {
+            if (transport->connecting && !transport->connected) {
+                transport->connected = true;
+                transport->connecting = false;
+                link.RegisterConnection(0, "");
+                Receive(greeting);
+            }
+            for (; answered < transport->sent.size(); ++answered) {
+                const std::string& request = transport->sent[answered];
+                if (request.starts_with("$$continue:")) Receive(request);
+            }
+        };
+    }
+};
+
+TEST_F(ModelLinkTest, TheGreetingMovesTheModelToTheServersTimeAndEveryEventWaitsForTheGoAhead) {
+    SetServerAddress("sim.example.org:6000");
+    auto* never = new Scripted("N", [&](Scripted&) { Note("N"); });
+    owned.emplace_back(never);
+    Holder("P", 5, 2)->ScheduleProcess(0);
+    never->ScheduleProcess(Never);
+    SetStopTime(120);
+    GrantEverything("$$hello:7!!100.00\r\n");
+    RunSimulation();
+    EXPECT_EQ(transport->host, "sim.example.org");
+    EXPECT_EQ(transport->port, 6000);
+    EXPECT_EQ(link.ModelId(), "7");
+    EXPECT_EQ(log, (std::vector<std::string>{"P@100.00", "P@105.00", "P ends@110.00"}));
+    EXPECT_EQ(transport->sent, (std::vector<std::string>{"$$name:OrvekModel\r\n", "$$continue:100.00\r\n",
+                                                         "$$continue:105.00\r\n", "$$continue:110.00\r\n",
+                                                         "$$continue:120.00\r\n"}));
+    EXPECT_EQ(traces, (std::vector<std::string>{"Connection called", "Connected to Server"}));
+    EXPECT_EQ(GetRunState(), rsEnded);
+    EXPECT_EQ(Now(), 120);
+    EXPECT_TRUE(transport->Closed()); // the ended run lets the server go on without it
+    EXPECT_TRUE(host.warnings.empty());
+}
+
+TEST_F(ModelLinkTest, AStopFromTheServerEndsTheRunAtItsTime) {
+    SetServerAddress("localhost");
+    Holder("P", 5, 10)->ScheduleProcess(0);
+    SetStopTime(1000);
+    GrantEverything("$$hello:1!!0.00\r\n");
+    auto grant = host.onRound;
+    host.onRound = [&] {
+        if (!transport->sent.empty() && transport->sent.back() == "$$continue:15.00\r\n") {
+            transport->sent.back() = "answered";
+            Receive("$$stop:12.00\r\n");
+        }
+        grant();
+    };
+    RunSimulation();
+    EXPECT_EQ(log, (std::vector<std::string>{"P@0.00", "P@5.00", "P@10.00"}));
+    EXPECT_EQ(Now(), 12);
+    EXPECT_EQ(GetRunState(), rsEnded);
+}
+
+TEST_F(ModelLinkTest, ARefusedOrLostConnectionEndsTheRunWithATraceLineAndOneWarning) {
+    SetServerAddress("localhost");
+    Holder("P", 5, 10)->ScheduleProcess(0);
+    SetStopTime(1000);
+    host.onRound = [&] {
+        if (!transport->connecting) return;
+        transport->connecting = false;
+        link.RegisterConnection(111, "Connection refused");
+    };
+    RunSimulation();
+    EXPECT_EQ(traces, (std::vector<std::string>{"Connection called", "Connection failed"}));
+    EXPECT_EQ(host.warnings,
+              std::vector<std::string>{
+                  "Connection to the simulation server localhost failed: Connection refused. The run ends."});
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(Now(), 0);
+    EXPECT_EQ(GetRunState(), rsEnded);
+}
+
+TEST_F(ModelLinkTest, AServerThatGoesMidRunEndsTheRunWhereItWas) {
+    SetServerAddress("localhost");
+    Holder("P", 5, 10)->ScheduleProcess(0);
+    SetStopTime(1000);
+    GrantEverything("$$hello:1!!0.00\r\n");
+    auto grant = host.onRound;
+    host.onRound = [&] {
+        if (Now() == 10 && transport->connected) {
+            transport->Close();
+            link.ConnectionClosed("");
+            return;
+        }
+        grant();
+    };
+    RunSimulation();
+    EXPECT_EQ(log, (std::vector<std::string>{"P@0.00", "P@5.00", "P@10.00"}));
+    EXPECT_EQ(traces.back(), "Connection lost");
+    EXPECT_EQ(host.warnings,
+              std::vector<std::string>{"The simulation server localhost closed the connection. "
+                                       "The run ends at time 10.00."});
+    EXPECT_EQ(Now(), 10);
+}
+
+TEST_F(ModelLinkTest, AnUnusableAddressFailsTheConnection) {
+    SetServerAddress("localhost:99999");
+    SetStopTime(10);
+    RunSimulation();
+    EXPECT_EQ(traces.back(), "Connection failed");
+    ASSERT_EQ(host.warnings.size(), 1u);
+    EXPECT_EQ(Now(), 0);
+}
+
+// Every receive is cut into lines; a number that does not convert loses the rest of its
+// receive, nothing else.
+TEST_F(ModelLinkTest, ReceivedBytesAreCutIntoMessages) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> receives;
+        std::vector<std::string> messages;
+    };
+    const std::string tooLong(ModelLink::MaxLineLength + 1, 'x');
+    const Case cases[] = {
+        {"two lines in one receive", {"a\r\nb\r\n"}, {"a", "b"}},
+        {"blanks and line breaks around the text", {"  a  \r\n\r\n \t\r\n"}, {"a"}},
+        {"a line in pieces", {"hel", "lo\r\nwor", "ld\r\n"}, {"hello", "world"}},
+        {"bare line feeds", {"a\nb\n"}, {"a", "b"}},
+        {"a zero byte ends the line's text", {std::string("ab\0cd\r\nef\r\n", 11)}, {"ab", "ef"}},
+        {"a bad time loses the rest of its receive",
+         {"$$simtime:x\r\nlost\r\npartial", " still lost\r\nkept\r\n"},
+         {"kept"}},
+        {"a bad time at the end of a receive", {"first\r\n$$simtime:x\r\n", "kept\r\n"}, {"first", "kept"}},
+        {"a time that is not finite",
+         {"$$simtime:nan\r\nlost\r\n", "$$simtime:1e400\r\n", "kept\r\n"},
+         {"kept"}},
+        {"a missing separator", {"$$from:3.00 hi\r\nlost\r\n", "kept\r\n"}, {"kept"}},
+        {"a line too long in one piece", {tooLong + "\r\nkept\r\n"}, {"kept"}},
+        {"a line too long in pieces",
+         {tooLong.substr(0, 40000), tooLong.substr(40000), "x\r\nkept\r\n"},
+         {"kept"}},
+        {"the texts for the model",
+         {"$$time:12\r\n$$clients:a b\r\n$$unknown:x\r\n"},
+         {"$$time:12", "$$clients:a b", "$$unknown:x"}},
+        {"a message from another client is shortened", {"$$from:3.50!!hi there\r\n"}, {"$$from:hi there"}},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        ModelLink fresh;
+        for (const std::string& receive : c.receives)
+            fresh.CheckServerAnswer(receive);
+        EXPECT_EQ(messages, c.messages) << c.name;
+    }
+}
+
+TEST_F(ModelLinkTest, TimesAndStopTimeComeFromTheirMessages) {
+    Receive("$$simtime:12.50\r\n");
+    EXPECT_EQ(Now(), 12.5);
+    Receive("$$from:20.25!!x\r\n");
+    EXPECT_EQ(Now(), 20.25);
+    Receive("$$continue: 30.00 \r\n");
+    EXPECT_EQ(Now(), 30);
+    // The go-ahead for the time asked for gives back the exact time, not its two decimals.
+    link.SendContinue(40.0 / 3);
+    Receive("$$continue:13.33\r\n");
+    EXPECT_EQ(Now(), 40.0 / 3);
+    Receive("$$continue:13.34\r\n");
+    EXPECT_EQ(Now(), 13.34);
+    Receive("$$stop:99.00\r\n");
+    EXPECT_EQ(GetStopTime(), 99);
+    Receive("xx$$stop:1!!");
+    EXPECT_EQ(GetStopTime(), 99); // ":1!!" is not a time: nothing changes
+}
+
+TEST_F(ModelLinkTest, RepliesAreKeptAndAQuestionIsLeftForTheModel) {
+    Receive("$$!12!!head!!body!!more\r\n$$!+4!!only head\r\n$$?-3!!h!!b\r\n");
+    ASSERT_EQ(link.Replies().size(), 2u);
+    EXPECT_EQ(link.Replies()[0].Number, 12);
+    EXPECT_EQ(link.Replies()[0].Head, "head");
+    EXPECT_EQ(link.Replies()[0].Body, "body!!more");
+    EXPECT_EQ(link.Replies()[1].Number, 4);
+    EXPECT_EQ(link.Replies()[1].Head, "only head");
+    EXPECT_EQ(link.Replies()[1].Body, "");
+    ASSERT_TRUE(Status().PendingQuestion.has_value());
+    EXPECT_EQ(Status().PendingQuestion->Number, -3);
+    EXPECT_EQ(Status().PendingQuestion->Head, "h");
+    EXPECT_EQ(Status().PendingQuestion->Body, "b");
+
+    for (const char* bad : {"$$!x!!h!!b\r\n", "$$!99999999999!!h!!b\r\n", "$$! 5!!h!!b\r\n", "$$!5\r\n"})
+        Receive(bad);
+    EXPECT_EQ(link.Replies().size(), 2u);
+
+    for (std::size_t i = 0; i < ModelLink::MaxReplies + 10; ++i)
+        Receive("$$!" + std::to_string(i) + "!!h!!b\r\n");
+    EXPECT_EQ(link.Replies().size(), ModelLink::MaxReplies);
+    EXPECT_EQ(link.Replies().back().Number, static_cast<int>(ModelLink::MaxReplies + 9));
+}
+
+TEST_F(ModelLinkTest, AMessageThatCannotBeSentIsReportedOnceAfterElevenAttempts) {
+    struct Case {
+        int failing;
+        int attempts;
+        std::size_t warnings;
+    };
+    const Case cases[] = {{10, 11, 0}, {11, 11, 1}, {20, 11, 1}};
+    for (const Case& c : cases) {
+        host.warnings.clear();
+        transport->attempts = 0;
+        transport->failingSends = c.failing;
+        link.SendToServer("$$continue:5.00\r\n");
+        EXPECT_EQ(transport->attempts, c.attempts) << c.failing;
+        ASSERT_EQ(host.warnings.size(), c.warnings) << c.failing;
+        if (c.warnings > 0) {
+            EXPECT_EQ(host.warnings[0], "Error sending message: $$continue:5.00");
+        }
+    }
+}
+
+// With the message log on, the traffic is written there: sent messages with their own line
+// end, received ones as handled ("$$from:" shortened), and a lost message as an error line
+// instead of a warning box.
+TEST_F(ModelLinkTest, TheMessageLogGetsTheTrafficAndTheSendErrors) {
+    WorkingFolder folder;
+    MessageLog messageLog;
+    SetModelName("Lock");
+    StartLogging();
+    link.SendToServer("$$name:Lock\r\n");
+    Receive("$$from:3.50!!hi there\r\n$$continue:4.00\r\n");
+    transport->failingSends = ModelLink::SendAttempts;
+    link.SendToServer("$$continue:5.00\r\n");
+    EXPECT_TRUE(host.warnings.empty());
+    std::ifstream in("Lock.log", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "***0.00 start logging\r\n"
+                    "0.00 sent: $$name:Lock\r\n\r\n"
+                    "3.50 received: $$from:hi there\r\n"
+                    "4.00 received: $$continue:4.00\r\n"
+                    "4.00 sent: $$continue:5.00\r\n\r\n"
+                    "4.00 Error: SendStr from model Lock\r\n");
+}
+
+} // namespace
+} // namespace orvek::testing
