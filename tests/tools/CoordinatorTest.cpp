@@ -441,7 +441,7 @@ TEST(Coordinator, LogsWhatItDoes) {
         "#1 is named A",
         "#2 is named B",
         "told #1 A to stop at 10.00 (it asked for 12.00)",
-        "#2 B relays to 1 clients: hi?",
+        "#2 B relays to 1 client: hi?",
         "refused a line of #2 B: not a message this server knows",
         "#2 B left",
         "granted 10.00 to #1 A",

@@ -244,7 +244,7 @@ TEST(ServerEndToEnd, CouplesModelsInTimeOrderAndStopsThem) {
     const auto log = server.WaitForLog("granted 10.00 to #2 B");
     ASSERT_TRUE(log.has_value()) << server.Log();
     EXPECT_NE(log->find("told #2 B to stop at 10.00 (it asked for 12.00)"), std::string::npos);
-    EXPECT_NE(log->find("#2 B relays to 1 clients: ship 4 left"), std::string::npos);
+    EXPECT_NE(log->find("#2 B relays to 1 client: ship 4 left"), std::string::npos);
 }
 
 TEST(ServerEndToEnd, GoesOnWhenAClientLeavesAndRefusesBadLines) {

@@ -45,6 +45,10 @@ std::string Excerpt(std::string_view text) {
     return excerpt;
 }
 
+std::string CountText(int count) {
+    return std::to_string(count) + (count == 1 ? " client" : " clients");
+}
+
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
@@ -216,7 +220,7 @@ void Coordinator::Relay(Client& client, std::string_view text) {
         Send(id, line);
         ++count;
     }
-    Log(Label(client) + " relays to " + std::to_string(count) + " clients: " + Excerpt(text));
+    Log(Label(client) + " relays to " + CountText(count) + ": " + Excerpt(text));
 }
 
 void Coordinator::RelayTo(Client& client, std::string_view text) {
@@ -238,8 +242,8 @@ void Coordinator::RelayTo(Client& client, std::string_view text) {
         Refuse(client, "no other client is named " + Excerpt(name));
         return;
     }
-    Log(Label(client) + " relays to " + Excerpt(name) + " (" + std::to_string(count) +
-        " clients): " + Excerpt(split.Rest));
+    Log(Label(client) + " relays to " + Excerpt(name) + " (" + CountText(count) +
+        "): " + Excerpt(split.Rest));
 }
 
 void Coordinator::Clients(Client& client) {
