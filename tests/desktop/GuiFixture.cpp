@@ -1,6 +1,7 @@
 #include "GuiFixture.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
@@ -69,6 +70,17 @@ int RunDriver::ExecWithStart(TOrvekForm& form, int limitMilliseconds) {
     limit.start(limitMilliseconds);
     QTimer::singleShot(0, form.findChild<QAction*>(QStringLiteral("StartItem")), &QAction::trigger);
     return QApplication::exec();
+}
+
+MessageBoxAnswers::MessageBoxAnswers() {
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        icons.push_back(box->icon());
+        texts.push_back(box->text().toStdString());
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll_.start(5);
 }
 
 GuiTest::GuiTest(const DesktopModel& model)

@@ -16,7 +16,9 @@
 #include "../support/ScriptedElement.h"
 
 #include <QAction>
+#include <QMessageBox>
 #include <QString>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,17 @@ private:
     std::vector<Step> steps_;
     std::size_t next_ = 0;
     int rounds_ = 0;
+};
+
+// Presses OK on every message box that comes up, noting its icon and text.
+class MessageBoxAnswers {
+public:
+    MessageBoxAnswers();
+    std::vector<QMessageBox::Icon> icons;
+    std::vector<std::string> texts;
+
+private:
+    QTimer poll_;
 };
 
 // One object: the program is built with the fixture (the time of day in its trace lines

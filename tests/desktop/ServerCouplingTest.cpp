@@ -93,21 +93,14 @@ TEST_F(ServerCouplingTest, AServerThatIsNotThereEndsTheRunWithAMessageBox) {
         address = "127.0.0.1:" + std::to_string(gone.Port());
     }
     Couple(address, false);
-    std::vector<std::string> boxes;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        boxes.push_back(box->text().toStdString());
-        box->button(QMessageBox::Ok)->click();
-    });
-    answer.start(5);
+    MessageBoxAnswers answers;
     driver.StartAndRun(*form);
     EXPECT_EQ(GetRunState(), rsEnded);
     EXPECT_EQ(Now(), 0);
     EXPECT_TRUE(PaneHas("Connection failed"));
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("failed: Connection refused. The run ends."), std::string::npos) << boxes[0];
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_NE(answers.texts[0].find("failed: Connection refused. The run ends."), std::string::npos)
+        << answers.texts[0];
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "desktop/SettingsPanel.h"
 #include "link/MessageLog.h"
 
+#include "../support/WorkingFolder.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -38,40 +40,9 @@ std::string Read(const std::string& name) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Presses OK on every message box that comes up, noting its icon and text.
-class MessageBoxAnswers {
-public:
-    MessageBoxAnswers() {
-        QObject::connect(&poll_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible()) return;
-            icons.push_back(box->icon());
-            texts.push_back(box->text().toStdString());
-            box->button(QMessageBox::Ok)->click();
-        });
-        poll_.start(5);
-    }
-    std::vector<QMessageBox::Icon> icons;
-    std::vector<std::string> texts;
-
-private:
-    QTimer poll_;
-};
-
 class SettingsPanelTest : public GuiTest {
 public:
-    SettingsPanelTest() : home_(fs::current_path()), panel(form->Settings()) {
-        std::string pattern = (fs::temp_directory_path() / "orvek-settings-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        folder_ = pattern;
-        fs::current_path(folder_);
-        form->show();
-    }
-    ~SettingsPanelTest() override {
-        fs::current_path(home_);
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
+    SettingsPanelTest() : panel(form->Settings()) { form->show(); }
 
     QHeaderView* Header() const { return form->findChild<QHeaderView*>(QStringLiteral("HeaderControl1")); }
     void ClickSection(int section) {
@@ -103,11 +74,7 @@ public:
         return texts;
     }
 
-private:
-    fs::path home_;
-    fs::path folder_;
-
-public:
+    WorkingFolder folder;
     SettingsPanel& panel;
     RunDriver driver;
 };
