@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the layers of src/, builds the project and runs every test; with --sanitize, also
 # builds the Qt-free core with AddressSanitizer and UndefinedBehaviorSanitizer into
-# build-asan/ and runs its tests, then fuzzes the settings-file loader for a minute.
+# build-asan/ and runs its tests, then runs each fuzzer of scripts/fuzz.sh for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/check-layers.sh # before the build: an include across the layers fails at once
@@ -16,7 +16,7 @@ if [ "${1:-}" = "--sanitize" ]; then
     ASAN_OPTIONS=detect_leaks=1 build-asan/src/model/halvo-batch --until 10000000 --json >build-asan/summary-1e7.json
     build/src/model/halvo-batch --until 10000000 --json >build/summary-1e7.json
     cmp build/summary-1e7.json build-asan/summary-1e7.json
-    # A minute of fuzzing the settings-file loader: any input that crashes, hangs or breaks
-    # the figures' links fails the run.
+    # A minute of each fuzzer (the settings-file loader, the message field reader): any input
+    # that crashes, hangs or breaks a fuzzer's rules fails the run.
     ./scripts/fuzz.sh 60
 fi

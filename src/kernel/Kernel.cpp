@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace orvek {
 
@@ -151,6 +152,9 @@ std::string TakePendingTrace() {
 }
 std::string TakePendingMessage() {
     return std::exchange(kernel->status.PendingMessage, std::string());
+}
+std::optional<TQuestion> TakePendingQuestion() {
+    return std::exchange(kernel->status.PendingQuestion, std::nullopt);
 }
 
 std::uint64_t ActivationCount() {

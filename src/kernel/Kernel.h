@@ -33,10 +33,10 @@ struct TOrvekStatus {
     OrvekProcessElement* CurrentElement = nullptr;
     std::string ServerAddress;
     double Clock = 0;
-    std::string PendingTrace;   // a trace line left for the per-event callback
-    std::string PendingMessage; // the last server message left for the per-event callback
-    std::optional<TQuestion> PendingQuestion;
-    bool Activating = false; // the callback is called for a process about to become current
+    std::string PendingTrace;                 // a trace line left for the per-event callback
+    std::string PendingMessage;               // the last server message left for the per-event callback
+    std::optional<TQuestion> PendingQuestion; // a server question left for the per-event callback
+    bool Activating = false;                  // the callback is called for a process about to become current
 };
 
 // Why a process handed control back to the dispatcher.
@@ -139,6 +139,8 @@ void InterruptSimulation();
 std::string ClockText(); // the clock in 10 characters with 2 decimals
 std::string TakePendingTrace();
 std::string TakePendingMessage();
+// The pending question, which is no longer pending afterwards (nothing when none is).
+std::optional<TQuestion> TakePendingQuestion();
 
 // Processes activated since start-up (for figures and benchmarks).
 std::uint64_t ActivationCount();

@@ -126,7 +126,8 @@ bool ParseNumber(const std::string& text, double& value) {
             return false;
     }
     const char* begin = plain.c_str();
-    if (*begin == '+') ++begin;
+    // from_chars takes a minus but no plus; one sign only, so "+-5" is no number.
+    if (*begin == '+' && *++begin == '-') return false;
     double parsed = 0;
     const auto [end, error] = std::from_chars(begin, plain.c_str() + plain.size(), parsed);
     if (error != std::errc() || end != plain.c_str() + plain.size()) return false;

@@ -5,6 +5,9 @@
 #include "kernel/OrvekProcessElement.h"
 #include "kernel/Trace.h"
 #include "library/Library.h"
+#include "library/MsgString.h"
+
+#include <utility>
 
 namespace orvek {
 namespace {
@@ -45,6 +48,12 @@ void PerEventCallback() {
     RunWindow* runWindow = library.runWindow;
     TOrvekStatus& status = Status();
     const bool traceOn = Trace().TraceOn;
+    if (status.PendingQuestion && settings.QuestionHandler) {
+        const TQuestion question = std::move(*TakePendingQuestion());
+        settings.LastQuestionNumber = question.Number;
+        TMsgString reader(question.Body);
+        settings.QuestionHandler(reader, question.Head);
+    }
     if (!status.PendingMessage.empty() && settings.MessageHandler)
         settings.MessageHandler(TakePendingMessage());
     if (traceOn && !status.PendingTrace.empty()) WriteTraceLine(TakePendingTrace());
@@ -90,7 +99,8 @@ void PerEventCallback() {
         // A frame for the slider's interval, but never more than the screen can show.
         if (runWindow && runWindow->AnimationShown() &&
             Now() - settings.LastAnimationTime > settings.AnimationInterval) {
-            if (std::chrono::steady_clock::now() - settings.LastAnimationShown < CallbackSettings::DisplayFrame)
+            if (std::chrono::steady_clock::now() - settings.LastAnimationShown <
+                CallbackSettings::DisplayFrame)
                 settings.PendingAnimationTime = Now();
             else
                 RefreshAnimation(runWindow, settings, Now());
@@ -98,7 +108,8 @@ void PerEventCallback() {
         break;
     case rsEnded:
         // The last frame due is drawn, even when it came too soon after the one before.
-        if (settings.PendingAnimationTime != NoTime) RefreshAnimation(runWindow, settings, settings.PendingAnimationTime);
+        if (settings.PendingAnimationTime != NoTime)
+            RefreshAnimation(runWindow, settings, settings.PendingAnimationTime);
         break;
     default:
         break;

@@ -1,15 +1,19 @@
 #pragma once
-// The per-event callback that the library installs in the kernel: "is current now" lines,
-// pending trace lines and server messages, the status-bar time, the interrupt notice and
-// the animation refresh. What it shows goes to a RunWindow, so the callback stays Qt-free.
+// The per-event callback that the library installs in the kernel: server questions and
+// messages for the model's handlers, "is current now" lines, pending trace lines, the status-bar time, the
+// interrupt notice and the animation refresh. What it shows goes to a RunWindow, so the callback stays
+// Qt-free.
 
 #include "kernel/KernelTypes.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
 namespace orvek {
+
+class TMsgString;
 
 // What the callback needs from the main window (the desktop window, or nothing headless).
 class RunWindow {
@@ -38,6 +42,10 @@ struct CallbackSettings {
     double LastAnimationTime = NoTime;
     std::chrono::steady_clock::time_point LastAnimationShown{}; // at most one frame per display frame
     double PendingAnimationTime = NoTime; // a due frame that waited for the display: drawn at the end
+    // A model's handler of server questions: it takes the question's fields off the reader in
+    // order; `head` is the question's head.
+    std::function<void(TMsgString& reader, const std::string& head)> QuestionHandler;
+    std::int32_t LastQuestionNumber = 0;                    // of the last question handed to QuestionHandler
     std::function<void(const std::string&)> MessageHandler; // a model's handler of server messages
     std::function<void()> TimeHandler;                      // called with every status-bar time
 };

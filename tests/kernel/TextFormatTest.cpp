@@ -89,7 +89,7 @@ TEST(TextFormat, DecimalSeparatorAppliesToWritingAndReading) {
     EXPECT_EQ(FormatFixed(0.5, 1), "0,5");
     SetDecimalSeparator('.');
     EXPECT_EQ(value, -2.25);
-    for (const char* bad : {"", "  ", "1.5x", "abc", "1..2"})
+    for (const char* bad : {"", "  ", "1.5x", "abc", "1..2", "+-5", "++5"})
         EXPECT_FALSE(ParseNumber(bad, value)) << bad;
 }
 
