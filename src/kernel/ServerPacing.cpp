@@ -10,6 +10,7 @@ bool ServerPacing::Coupled() const {
 }
 
 void ServerPacing::ConnectIfNeeded() {
+    givenUp_ = false;
     if (!Coupled() || Link->Connected()) return;
     kernel->status.PendingTrace = "Connection called";
     kernel->CallEventCallback();
@@ -34,7 +35,7 @@ TEventNotice* ServerPacing::MayActivate(TEventNotice* chosen, std::uint64_t seri
 }
 
 bool ServerPacing::MayEnd() {
-    if (!Coupled() || kernel->status.Clock >= kernel->stopTime) return true;
+    if (!Coupled() || givenUp_ || kernel->status.Clock >= kernel->stopTime) return true;
     if (!Link->Closed()) {
         Link->SendContinue(kernel->stopTime);
         if (WaitForServer()) return false;
@@ -72,6 +73,7 @@ bool ServerPacing::WaitForServer() {
 // The run cannot go on: it ends at the current clock, and the user learns why once.
 void ServerPacing::GiveUp() {
     Kernel& k = *kernel;
+    givenUp_ = true;
     if (k.stopTime > k.status.Clock) k.stopTime = k.status.Clock;
     if (Link->Closed() && !serverLost_) {
         serverLost_ = true;

@@ -44,6 +44,9 @@ public:
     void Continue() { continueFlag_ = true; } // the server's permission has come
     // The link closed or failed during a run, and the run ended for it.
     bool ServerLost() const { return serverLost_; }
+    // The run cannot go on without the server's permission and ends now, whatever events
+    // remain (the server may have moved the clock past some of them).
+    bool GivenUp() const { return givenUp_; }
 
 private:
     void TellNextEvent();
@@ -53,6 +56,7 @@ private:
     bool continueFlag_ = false;
     bool nextEventAnnounced_ = false;
     bool serverLost_ = false;
+    bool givenUp_ = false;
 };
 
 } // namespace orvek

@@ -10,7 +10,6 @@
 // rest of that receive, never the connection), and the replies kept are bounded in number.
 
 #include "kernel/Dispatcher.h"
-#include "kernel/Nested.h"
 #include "kernel/ServerTexts.h"
 
 #include <cstddef>
@@ -24,7 +23,7 @@ namespace orvek {
 
 class LinkTransport;
 
-class ModelLink final : public ServerLink, public Nested<ModelLink> {
+class ModelLink final : public ServerLink {
 public:
     static constexpr std::size_t MaxLineLength = 65536; // a longer line is dropped
     static constexpr std::size_t MaxReplies = 4096;     // the oldest replies go first

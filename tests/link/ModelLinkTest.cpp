@@ -167,6 +167,24 @@ TEST_F(ModelLinkTest, AServerThatGoesMidRunEndsTheRunWhereItWas) {
     EXPECT_EQ(Now(), 10);
 }
 
+// The server may set the clock past events still waiting, and past the stop time: the run
+// then ends at its stop time instead of asking for those events for ever.
+TEST_F(ModelLinkTest, AClockMovedPastTheStopTimeEndsTheRun) {
+    SetServerAddress("localhost");
+    Holder("P", 5, 10)->ScheduleProcess(0);
+    SetStopTime(1000);
+    GrantEverything("$$hello:1!!0.00\r\n");
+    auto grant = host.onRound;
+    host.onRound = [&] {
+        grant();
+        if (Now() == 5) Receive("$$simtime:2000.00\r\n");
+    };
+    RunSimulation();
+    EXPECT_EQ(log, (std::vector<std::string>{"P@0.00", "P@5.00"}));
+    EXPECT_EQ(GetRunState(), rsEnded);
+    EXPECT_EQ(Now(), 1000);
+}
+
 TEST_F(ModelLinkTest, AnUnusableAddressFailsTheConnection) {
     SetServerAddress("localhost:99999");
     SetStopTime(10);
