@@ -21,8 +21,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 namespace orvek::testing {
 namespace {
@@ -78,8 +76,7 @@ TEST_F(ServerCouplingTest, TheServerPacesTheRunToItsStopTime) {
     EXPECT_EQ(Now(), 300);
     EXPECT_TRUE(PaneHas("Connection called"));
     EXPECT_TRUE(PaneHas("Connected to Server"));
-    std::ifstream in("halvo.log", std::ios::binary);
-    const std::string log((std::istreambuf_iterator<char>(in)), {});
+    const std::string log = ReadWholeFile("halvo.log");
     EXPECT_NE(log.find("0.00 received: $$hello:1!!0.00\r\n"), std::string::npos) << log.substr(0, 400);
     EXPECT_NE(log.find("0.00 sent: $$name:halvo\r\n\r\n"), std::string::npos) << log.substr(0, 400);
     EXPECT_NE(log.find("received: $$stop:300.00\r\n"), std::string::npos);

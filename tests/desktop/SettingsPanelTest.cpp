@@ -35,11 +35,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class SettingsPanelTest : public GuiTest {
 public:
     SettingsPanelTest() : panel(form->Settings()) { form->show(); }
@@ -241,10 +236,10 @@ TEST_F(SettingsPanelTest, AnExistingTraceFileKeepsItsContentAndTheRunsLinesAreAd
     EXPECT_TRUE(Trace().OutputToFile);
     EXPECT_EQ(Trace().OutputName, "old.trace");
     EXPECT_EQ(form->HeaderText(2), QStringLiteral("Output: old.trace"));
-    EXPECT_EQ(Read("old.trace"), "an earlier run\n");
+    EXPECT_EQ(ReadWholeFile("old.trace"), "an earlier run\n");
 
     Apply("", "new.trace"); // made empty when it is not there
-    EXPECT_EQ(Read("new.trace"), "");
+    EXPECT_EQ(ReadWholeFile("new.trace"), "");
     EXPECT_EQ(form->HeaderText(2), QStringLiteral("Output: new.trace"));
     ClickSection(2);
     EXPECT_EQ(panel.OutputCombo()->currentText(), QStringLiteral("new.trace"));
@@ -254,7 +249,7 @@ TEST_F(SettingsPanelTest, AnExistingTraceFileKeepsItsContentAndTheRunsLinesAreAd
     form->SetTrace(true);
     Ticker("Ticker", 1.0, 2);
     driver.StartAndRun(*form);
-    const std::string text = Read("old.trace");
+    const std::string text = ReadWholeFile("old.trace");
     ASSERT_EQ(text.rfind("an earlier run\n", 0), 0u) << text;
     EXPECT_NE(text.find("\nWALL/        1.00  Ticker is current now\n"), std::string::npos) << text;
     EXPECT_TRUE(PaneLines().empty());
@@ -329,7 +324,7 @@ TEST_F(SettingsPanelTest, TheMessageLogBoxStartsResumesAndStopsTheLog) {
     ClickOK();
     EXPECT_EQ(form->HeaderText(4), QStringLiteral("Message Log: On"));
     EXPECT_TRUE(LoggingOn());
-    EXPECT_EQ(Read(log), "***0.00 start logging\r\n");
+    EXPECT_EQ(ReadWholeFile(log), "***0.00 start logging\r\n");
 
     Status().Clock = 3;
     ClickSection(4);
@@ -340,7 +335,8 @@ TEST_F(SettingsPanelTest, TheMessageLogBoxStartsResumesAndStopsTheLog) {
     ClickOK();
     EXPECT_EQ(form->HeaderText(4), QStringLiteral("Message Log: Off"));
     EXPECT_FALSE(LoggingOn());
-    EXPECT_EQ(Read(log), "***0.00 start logging\r\n***3.00 resumes logging\r\n***3.00 stop logging\r\n");
+    EXPECT_EQ(ReadWholeFile(log),
+              "***0.00 start logging\r\n***3.00 resumes logging\r\n***3.00 stop logging\r\n");
     ClickSection(4);
     EXPECT_FALSE(panel.MessageCheckBox()->isChecked());
 }

@@ -24,14 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The file's physical lines, each of which must end with CR LF.
 std::vector<std::string> Lines(const std::string& name) {
-    const std::string text = Read(name);
+    const std::string text = ReadWholeFile(name);
     std::vector<std::string> lines;
     std::size_t begin = 0;
     for (std::size_t end; (end = text.find("\r\n", begin)) != std::string::npos; begin = end + 2)
@@ -56,7 +51,7 @@ TEST_F(MessageLogTest, FirstStartReplacesAnOlderFileWithTheStartLine) {
     At(12.5);
     EXPECT_EQ(MessageLog::FileName(), "model.log");
     log.StartLogging();
-    EXPECT_EQ(Read("model.log"), "***12.50 start logging\r\n");
+    EXPECT_EQ(ReadWholeFile("model.log"), "***12.50 start logging\r\n");
     EXPECT_TRUE(log.LoggingOn());
     EXPECT_TRUE(log.LogStarted());
     EXPECT_EQ(log.LineCount(), 1);
@@ -84,7 +79,7 @@ TEST_F(MessageLogTest, EntriesAreTheClockTheTagAndTheTextWithASentMessagesOwnLin
         expected += entry.line;
         EXPECT_EQ(log.LineCount(), ++count) << entry.line;
     }
-    EXPECT_EQ(Read("model.log"), expected);
+    EXPECT_EQ(ReadWholeFile("model.log"), expected);
 }
 
 TEST(MessageLogSeparator, TheClockUsesTheKernelsDecimalSeparator) {
@@ -95,7 +90,7 @@ TEST(MessageLogSeparator, TheClockUsesTheKernelsDecimalSeparator) {
     Status().Clock = 1234.567;
     log.StartLogging();
     log.LogMessage("x", " received: ");
-    EXPECT_EQ(Read("comma.log"), "***1234,57 start logging\r\n1234,57 received: x\r\n");
+    EXPECT_EQ(ReadWholeFile("comma.log"), "***1234,57 start logging\r\n1234,57 received: x\r\n");
 }
 
 TEST_F(MessageLogTest, StopAndStartAgainAppendToTheSameFileAndNothingIsWrittenWhileOff) {
@@ -127,7 +122,7 @@ TEST_F(MessageLogTest, AResumedLogWhoseFileHasGoneStartsAFreshFileAndCount) {
     ASSERT_TRUE(fs::remove("model.log"));
     At(9);
     log.StartLogging();
-    EXPECT_EQ(Read("model.log"), "***9.00 resumes logging\r\n");
+    EXPECT_EQ(ReadWholeFile("model.log"), "***9.00 resumes logging\r\n");
     EXPECT_EQ(log.LineCount(), 1);
 }
 
@@ -237,10 +232,10 @@ TEST_F(MessageLogTest, AFailedRotationLeavesTheLogAndTheCounterAsTheyWere) {
     log.StartLogging();
     for (int i = 2; i <= 999; ++i)
         log.LogMessage("m", " received: ");
-    const std::string before = Read("model.log");
+    const std::string before = ReadWholeFile("model.log");
     fs::create_directory("model.lg2"); // the second file cannot be made
     EXPECT_THROW(log.LogMessage("lost", " received: "), LogFileError);
-    EXPECT_EQ(Read("model.log"), before);
+    EXPECT_EQ(ReadWholeFile("model.log"), before);
     EXPECT_EQ(log.LineCount(), 999);
     EXPECT_TRUE(fs::is_directory("model.lg2")); // not ours: left alone
 

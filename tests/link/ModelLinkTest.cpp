@@ -8,8 +8,6 @@
 #include "../kernel/KernelFixture.h"
 #include "../support/WorkingFolder.h"
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +62,12 @@ protected:
         });
     }
     void Receive(const std::string& bytes) { link.CheckServerAnswer(bytes); }
+    // A run coupled to "localhost" with one process holding 5 ten times, to stop at 1000.
+    void CoupledRun() {
+        SetServerAddress("localhost");
+        Holder("P", 5, 10)->ScheduleProcess(0);
+        SetStopTime(1000);
+    }
 
     // A server that greets with `greeting` and grants every request as it is asked.
     void GrantEverything(const std::string& greeting) {
@@ -107,9 +111,7 @@ TEST_F(ModelLinkTest, TheGreetingMovesTheModelToTheServersTimeAndEveryEventWaits
 }
 
 TEST_F(ModelLinkTest, AStopFromTheServerEndsTheRunAtItsTime) {
-    SetServerAddress("localhost");
-    Holder("P", 5, 10)->ScheduleProcess(0);
-    SetStopTime(1000);
+    CoupledRun();
     GrantEverything("$$hello:1!!0.00\r\n");
     auto grant = host.onRound;
     host.onRound = [&] {
@@ -126,9 +128,7 @@ TEST_F(ModelLinkTest, AStopFromTheServerEndsTheRunAtItsTime) {
 }
 
 TEST_F(ModelLinkTest, ARefusedOrLostConnectionEndsTheRunWithATraceLineAndOneWarning) {
-    SetServerAddress("localhost");
-    Holder("P", 5, 10)->ScheduleProcess(0);
-    SetStopTime(1000);
+    CoupledRun();
     host.onRound = [&] {
         if (!transport->connecting) return;
         transport->connecting = false;
@@ -145,9 +145,7 @@ TEST_F(ModelLinkTest, ARefusedOrLostConnectionEndsTheRunWithATraceLineAndOneWarn
 }
 
 TEST_F(ModelLinkTest, AServerThatGoesMidRunEndsTheRunWhereItWas) {
-    SetServerAddress("localhost");
-    Holder("P", 5, 10)->ScheduleProcess(0);
-    SetStopTime(1000);
+    CoupledRun();
     GrantEverything("$$hello:1!!0.00\r\n");
     auto grant = host.onRound;
     host.onRound = [&] {
@@ -170,9 +168,7 @@ TEST_F(ModelLinkTest, AServerThatGoesMidRunEndsTheRunWhereItWas) {
 // The server may set the clock past events still waiting, and past the stop time: the run
 // then ends at its stop time instead of asking for those events for ever.
 TEST_F(ModelLinkTest, AClockMovedPastTheStopTimeEndsTheRun) {
-    SetServerAddress("localhost");
-    Holder("P", 5, 10)->ScheduleProcess(0);
-    SetStopTime(1000);
+    CoupledRun();
     GrantEverything("$$hello:1!!0.00\r\n");
     auto grant = host.onRound;
     host.onRound = [&] {
@@ -311,14 +307,12 @@ TEST_F(ModelLinkTest, TheMessageLogGetsTheTrafficAndTheSendErrors) {
     transport->failingSends = ModelLink::SendAttempts;
     link.SendToServer("$$continue:5.00\r\n");
     EXPECT_TRUE(host.warnings.empty());
-    std::ifstream in("Lock.log", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(text, "***0.00 start logging\r\n"
-                    "0.00 sent: $$name:Lock\r\n\r\n"
-                    "3.50 received: $$from:hi there\r\n"
-                    "4.00 received: $$continue:4.00\r\n"
-                    "4.00 sent: $$continue:5.00\r\n\r\n"
-                    "4.00 Error: SendStr from model Lock\r\n");
+    EXPECT_EQ(ReadWholeFile("Lock.log"), "***0.00 start logging\r\n"
+                                         "0.00 sent: $$name:Lock\r\n\r\n"
+                                         "3.50 received: $$from:hi there\r\n"
+                                         "4.00 received: $$continue:4.00\r\n"
+                                         "4.00 sent: $$continue:5.00\r\n\r\n"
+                                         "4.00 Error: SendStr from model Lock\r\n");
 }
 
 } // namespace

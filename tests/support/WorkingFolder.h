@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -40,5 +42,11 @@ private:
     std::filesystem::path home_;
     std::filesystem::path folder_;
 };
+
+// A file's whole content, byte for byte ("" when it cannot be read).
+inline std::string ReadWholeFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 } // namespace orvek::testing
