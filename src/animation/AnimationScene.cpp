@@ -58,6 +58,8 @@ void TAnimationScene::Clear() {
     drawList_.clear();
     static_.clear();
     moving_.clear();
+    updater_.reset();
+    StartView.reset();
 }
 
 void TAnimationScene::AddParts(TGMP& view, std::vector<std::unique_ptr<TScenePart>>& parts, TPoint3D position,
@@ -74,6 +76,7 @@ void TAnimationScene::AddParts(TGMP& view, std::vector<std::unique_ptr<TScenePar
 }
 
 void TAnimationScene::Refresh(TGMP& view, bool refreshAll) {
+    if (updater_) updater_->BeforeFrame(*this);
     drawList_.clear();
     for (auto& entry : static_) {
         if (entry->Changed || refreshAll) {

@@ -7,6 +7,7 @@
 #include "kernel/Nested.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace orvek {
@@ -56,21 +57,45 @@ private:
     void MarkMoved();
 };
 
+class TAnimationScene;
+
+// Brings a scene up to date just before each frame, e.g. from the state of a model: what
+// follows a run costs nothing while no frame is drawn.
+class TSceneUpdater {
+public:
+    virtual ~TSceneUpdater() = default;
+    virtual void BeforeFrame(TAnimationScene& scene) = 0;
+};
+
+// Where a scene is best seen from: the animation window takes it when it is made.
+struct TSceneView {
+    TPoint3D CameraPosition;
+    TPoint3D CameraAngles; // degrees about x, y and z
+    TPoint3D LightFrom;    // the light shines from here towards the origin
+    TColour BackColor = 0; // where no polygon is drawn
+};
+
 // A new scene becomes the current one (AnimationScene()); the one it replaces is current
 // again when it goes. The desktop program's root holds one.
 class TAnimationScene : public Nested<TAnimationScene> {
 public:
     TStaticEntry& AddStatic(TRenderMode mode);
     TMovingObject& AddMoving();
+    // Empties the lists and drops the updater and the view.
     void Clear();
+
+    // Called at the start of every Refresh (none: the lists are drawn as they are).
+    void SetUpdater(std::unique_ptr<TSceneUpdater> updater) { updater_ = std::move(updater); }
+    TSceneUpdater* Updater() const { return updater_.get(); }
+    std::optional<TSceneView> StartView;
 
     std::size_t StaticCount() const { return static_.size(); }
     std::size_t MovingCount() const { return moving_.size(); }
     // Entries drawn by the last Refresh.
     std::size_t DrawnCount() const { return drawList_.size(); }
 
-    // One frame: prepares what changed (everything with refreshAll), then BeginFrame, the
-    // static sets, the parts of the visible moving objects and their attached objects, Flip.
+    // One frame: the updater first, then prepares what changed (everything with refreshAll), then BeginFrame,
+    // the static sets, the parts of the visible moving objects and their attached objects, Flip.
     void Refresh(TGMP& view, bool refreshAll);
 
 private:
@@ -85,6 +110,7 @@ private:
     std::vector<std::unique_ptr<TStaticEntry>> static_;
     std::vector<std::unique_ptr<TMovingObject>> moving_;
     std::vector<DrawEntry> drawList_;
+    std::unique_ptr<TSceneUpdater> updater_;
 };
 
 // The scene of the program's animation window.

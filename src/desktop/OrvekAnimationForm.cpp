@@ -120,6 +120,13 @@ void TOrvekAnimationForm::GoCreateAnimationForm() {
     gmpArea_->BeforeFlip = [this](QPainter& canvas) { GoShowData(canvas); };
     view.SetLight(TPoint3D{100.0f, 2.0f, 100.0f}, TPoint3D{});
     view.CameraPosition = TPoint3D{0.0f, 1.0f, 10.0f}; // its copy stays at the origin until the camera moves
+    if (const std::optional<TSceneView>& start = scene_.StartView) {
+        // A model's scene knows where it is best seen from, and the light and sky to go with it.
+        view.SetLight(start->LightFrom, TPoint3D{});
+        view.SetBackColor(start->BackColor);
+        SetCameraPosition(start->CameraPosition.X, start->CameraPosition.Y, start->CameraPosition.Z);
+        SetCameraAngles(start->CameraAngles.X, start->CameraAngles.Y, start->CameraAngles.Z);
+    }
     animationText_.clear();
     refreshAll_ = true;
     keyHeld_ = false;

@@ -45,14 +45,16 @@ TLockKeeper::TLockKeeper() : OrvekElement("LockKeeper", &TLockKeeper::Process) {
 
 void TLockKeeper::Process() {
     for (;;) {
-        while (Queue(LeftArrivals).Length() == 0 && Queue(RightArrivals).Length() == 0)
+        while (Queue(LeftArrivals).Length() == 0 && Queue(RightArrivals).Length() == 0) {
+            model->Activity = TLockActivity{TLockPhase::Idle, Now(), Now(), nullptr};
             StandBy();
+        }
         if (Queue(model->KeeperSide).Length() == 0) {
-            Hold(10.0); // the lock crosses empty
+            Busy(TLockPhase::CrossingEmpty, CrossingTime);
             model->KeeperSide = 1 - model->KeeperSide;
         }
         FillLock();
-        Hold(10.0); // the crossing
+        Busy(TLockPhase::Crossing, CrossingTime);
         model->KeeperSide = 1 - model->KeeperSide;
         EmptyLock();
     }
@@ -71,7 +73,7 @@ void TLockKeeper::FillLock() {
             room -= ship->Length;
             Collection(side).Collect(Now(), Now() - ship->QueueTime(arrivals));
             arrivals.Remove(ship);
-            Hold(2.0); // the ship sails into the lock
+            Busy(TLockPhase::SailingIn, SailingTime, ship);
             Queue(Lock).AddToTail(ship);
         }
         ship = next;
@@ -83,10 +85,16 @@ void TLockKeeper::EmptyLock() {
     while (lock.Length() > 0) {
         auto* ship = static_cast<TShip*>(lock.FirstElement());
         lock.Remove(ship);
-        Hold(2.0); // the ship sails out
+        Busy(TLockPhase::SailingOut, SailingTime, ship);
         Collection(PassingTime).Collect(Now(), Now() - ship->CreationTime);
+        model->Activity.Ship = nullptr; // no view may find it gone
         delete ship;
     }
+}
+
+void TLockKeeper::Busy(TLockPhase phase, double duration, const TShip* ship) {
+    model->Activity = TLockActivity{phase, Now(), Now() + duration, ship};
+    Hold(duration);
 }
 
 void HalvoStartUp() {
@@ -116,6 +124,7 @@ void HalvoShutDown() {
         if (dynamic_cast<TShip*>(element)) delete element;
         element = next;
     }
+    model->Activity.Ship = nullptr;
     model->Generator.reset();
     model->LockKeeper.reset();
     model.reset();

@@ -298,6 +298,22 @@ TEST_F(AnimationWindowTest, SceneEntriesAreDrawnUnderTheClock) {
     EXPECT_EQ(screen.pixel(5, 5), qRgb(0, 0, 0));
 }
 
+TEST(AnimationWindow, StartsFromTheViewItsSceneAsksFor) {
+    TAnimationScene scene;
+    scene.StartView =
+        TSceneView{TPoint3D{5, 80, 120}, TPoint3D{-30, 10, 0}, TPoint3D{0, 100, 0}, RGBColour(0, 0, 255)};
+    TOrvekAnimationForm form(scene);
+    const TPoint3D position = form.GetCameraPosition(), angles = form.GetCameraAngles();
+    EXPECT_EQ(position.Y, 80.0f);
+    EXPECT_EQ(position.Z, 120.0f);
+    EXPECT_NEAR(angles.X, -30.0f, 1e-4);
+    EXPECT_NEAR(angles.Y, 10.0f, 1e-4);
+    const TGMP& view = form.GMPArea()->Renderer();
+    EXPECT_EQ(view.CameraPositionCopy.Z, 120.0f); // the visibility test sees from there too
+    EXPECT_EQ(view.BackColor(), RGBColour(0, 0, 255));
+    EXPECT_NEAR(view.LightDirection().Y, 1.0f, 1e-6);
+}
+
 TEST(GMPView, HeightIsHeldTo768) {
     TGMPView view;
     view.show();

@@ -2,20 +2,22 @@
 // there is no display) and saves pictures of the window idle, running with trace on and
 // interrupted by the space key, of the settings panel opened before the run, of the element
 // and queue views, and of the collections window with two live figures (both waiting times
-// in a line graph, the passing times in a histogram), as PNG files.
+// in a line graph, the passing times in a histogram), and of the animation window with the
+// lock busy, as PNG files.
 
-#include "desktop/DesktopLibrary.h"
-#include "desktop/DesktopProgram.h"
-#include "desktop/OrvekForm.h"
-#include "desktop/SettingsPanel.h"
 #include "collections/CollectionList.h"
 #include "collections/FigureArrangement.h"
 #include "collections/OrvekCollection.h"
 #include "collections/OrvekCollectionFigure.h"
+#include "desktop/DesktopLibrary.h"
+#include "desktop/DesktopProgram.h"
+#include "desktop/OrvekAnimationForm.h"
+#include "desktop/OrvekForm.h"
+#include "desktop/SettingsPanel.h"
 #include "figures/GraphicsForm.h"
 #include "kernel/Dispatcher.h"
 #include "kernel/Kernel.h"
-#include "model/HalvoUnit.h"
+#include "model/HalvoScene.h"
 
 #include "views/ElementForm.h"
 #include "views/QueueForm.h"
@@ -57,16 +59,11 @@ bool Save(QWidget& window, const QString& folder, const char* name) {
     return saved;
 }
 
-int TakeScreenshots(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "Usage: %s FOLDER\n", argv[0]);
-        return 2;
-    }
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    DesktopProgram program(application, {halvo::HalvoStartUp, halvo::HalvoShutDown, "halvo-batch", ""});
+// The main window idle, with its settings, running, interrupted, with the views, the figures
+// and the collections window.
+bool MainWindowShots(QApplication& application, const QString& folder) {
+    DesktopProgram program(application,
+                           {halvo::HalvoWithSceneStartUp, halvo::HalvoWithSceneShutDown, "halvo-batch", ""});
     TOrvekForm* form = &program.Form();
     TViews& views = program.Views();
     SetModelCaption("halvo"); // the model's program, not this one
@@ -138,6 +135,47 @@ int TakeScreenshots(int argc, char** argv) {
         std::fprintf(stderr, "the run ended before every picture was taken\n");
         ok = false;
     }
+    return ok;
+}
+
+// The animation window of a program of its own (it places the main window beside itself),
+// at a moment of the seeded run when one ship sails out past another still in the lock,
+// with ships waiting on both sides: a break time stops the run there.
+bool AnimationShot(QApplication& application, const QString& folder) {
+    constexpr double moment = 4623.3;
+    DesktopProgram program(application,
+                           {halvo::HalvoWithSceneStartUp, halvo::HalvoWithSceneShutDown, "halvo-batch", ""});
+    TOrvekForm& form = program.Form();
+    form.show();
+    form.ShowAnimation(true);
+    form.AnimationForm()->resize(812, 574);
+    SetBreakTime(moment);
+    bool ok = false, taken = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (taken || GetRunState() != rsInterrupted) return;
+        taken = true;
+        ok = Now() == moment && Save(*form.AnimationForm(), folder, "halvo-animation.png");
+        form.findChild<QAction*>(QStringLiteral("QuitItem"))->trigger();
+        form.findChild<QAction*>(QStringLiteral("ResumeItem"))->trigger();
+    });
+    poll.start(0);
+    form.GoStartSimulation();
+    if (!taken) std::fprintf(stderr, "the run ended before the animation's picture was taken\n");
+    return ok;
+}
+
+int TakeScreenshots(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "Usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    bool ok = MainWindowShots(application, folder);
+    ok &= AnimationShot(application, folder);
     return ok ? 0 : 1;
 }
 
