@@ -53,6 +53,7 @@ constexpr CatalogueEntry catalogue[] = {
     {ModelErrorId::CannotBeRemoved, true, "Error(Remove): %1 cannot be removed  from %2"},
     {ModelErrorId::SuccessorNotInQueue, true, "Error(Successor): %1 is not in %2"},
     {ModelErrorId::PredecessorNotInQueue, true, "Error(Predecessor): %1 is not in %2"},
+    {ModelErrorId::StreamNumber, false, "Error(NumberedStreamSeed): stream %1 is not between 1 and %2"},
 };
 
 constexpr bool InOrderOfTheIds() {

@@ -36,6 +36,7 @@ enum class ModelErrorId {
     CannotBeRemoved,        // clock; "Error(Remove): %1 cannot be removed  from %2"
     SuccessorNotInQueue,    // clock; "Error(Successor): %1 is not in %2"
     PredecessorNotInQueue,  // clock; "Error(Predecessor): %1 is not in %2"
+    StreamNumber,           // "Error(NumberedStreamSeed): stream %1 is not between 1 and %2"
 };
 
 // Builds the text of `id` with %1, %2, ... replaced by `arguments` (the clock first where the
