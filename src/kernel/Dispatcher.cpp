@@ -128,7 +128,11 @@ bool Dispatcher::WaitUntilAllowed() {
 
 void Dispatcher::EndRun() {
     Kernel& k = *kernel;
-    if (k.stopTime >= 0) k.status.Clock = k.stopTime;
+    // A run ends at its stop time, whether or not events wait beyond it. A run without one
+    // (the stop time never) ends when it has run out of events, and its clock stays at the
+    // last event: at never, every time-weighted statistic brought up to date after the run
+    // (a queue's average length) would be wiped out.
+    if (k.stopTime >= 0 && k.stopTime < Never) k.status.Clock = k.stopTime;
     k.status.RunState = rsEnded;
     k.CallEventCallback();
     k.pacing.RunEnded();
