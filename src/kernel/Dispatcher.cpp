@@ -188,6 +188,12 @@ void Dispatcher::RunProcess(OrvekProcessElement* element, boost::context::fiber 
         k.pacing.AnnounceNewEvent();
         return;
     }
+    case Suspension::Passivate:
+        // No notice: the element keeps its process until a Resume schedules it again.
+        element->resumePoint_ = OrvekProcessElement::ResumePoint::AfterPassivate;
+        element->Status = esPassive;
+        element->KeptStack = TSavedStack(std::move(process), element);
+        return;
     case Suspension::Returned: // the process has ended: nothing to discard
     case Suspension::Finish:
     case Suspension::FinishAndDestroy:

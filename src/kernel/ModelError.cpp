@@ -54,6 +54,9 @@ constexpr CatalogueEntry catalogue[] = {
     {ModelErrorId::SuccessorNotInQueue, true, "Error(Successor): %1 is not in %2"},
     {ModelErrorId::PredecessorNotInQueue, true, "Error(Predecessor): %1 is not in %2"},
     {ModelErrorId::StreamNumber, false, "Error(NumberedStreamSeed): stream %1 is not between 1 and %2"},
+    {ModelErrorId::ResourceCapacity, false, "Error(Resource): %1 needs a capacity of at least 1, not %2"},
+    {ModelErrorId::ReleaseNothingInUse, true, "Error(Release): no unit of %1 is in use"},
+    {ModelErrorId::ClaimantNoElement, true, "Error(Acquire): %1 is no OrvekElement and cannot wait in %2"},
 };
 
 constexpr bool InOrderOfTheIds() {

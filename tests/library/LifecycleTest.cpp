@@ -293,6 +293,84 @@ TEST_F(LifecycleTest, InterruptOfTheCurrentElementChangesNothing) {
     EXPECT_TRUE(after);
 }
 
+// Passivate leaves the element Passive with its process kept: the operations on a passive
+// element apply to it as they are.
+TEST_F(LifecycleTest, PassivatedElementIsResumedStoppedOrCancelledLikeAnyPassiveOne) {
+    struct Case {
+        const char* name;
+        std::function<void(OrvekElement&)> act; // by another process at time 5
+        std::vector<std::string> log;
+        TElementStatus after;
+    };
+    const Case cases[] = {
+        {"Resume", [](OrvekElement& e) { e.Resume(8); }, {"woken@8.00"}, esData},
+        {"Stop", [](OrvekElement& e) { e.Stop(); }, {"unwound@5.00"}, esData},
+        {"Cancel, Start",
+         [](OrvekElement& e) {
+             e.Cancel();
+             EXPECT_EQ(e.Status, esData);
+             e.Start(9); // goes on after Passivate, not from the beginning
+         },
+         {"woken@9.00"},
+         esData},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> log;
+        auto note = [&](const std::string& what) { log.push_back(what + "@" + FormatFixed(Now(), 2)); };
+        struct Unwinding {
+            std::function<void()> onUnwind;
+            bool woken = false;
+            ~Unwinding() {
+                if (!woken) onUnwind();
+            }
+        };
+        Actor* sleeper = Make<Actor>(
+            [&](Actor&) {
+                Unwinding unwinding{[&] { note("unwound"); }};
+                Hold(1);
+                Passivate();
+                unwinding.woken = true;
+                note("woken");
+            },
+            "Sleeper");
+        Actor* control = Make<Actor>(
+            [&](Actor&) {
+                Hold(5);
+                EXPECT_EQ(sleeper->Status, esPassive);
+                EXPECT_TRUE(sleeper->HasKeptStack());
+                c.act(*sleeper);
+            },
+            "Control");
+        sleeper->Start(0);
+        control->Start(0);
+        RunSimulation();
+        EXPECT_EQ(log, c.log);
+        EXPECT_EQ(sleeper->Status, c.after);
+        elements.clear();
+    }
+}
+
+TEST_F(LifecycleTest, PassivateIsTracedAndResumeTracesItsTime) {
+    TraceOn();
+    Actor* sleeper = Make<Actor>([](Actor&) { Passivate(); }, "Sleeper");
+    Actor* control = Make<Actor>(
+        [&](Actor&) {
+            Hold(2);
+            sleeper->Resume(4);
+        },
+        "Control");
+    sleeper->Start(0);
+    control->Start(0);
+    lines.clear();
+    RunSimulation();
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "        0.00 Sleeper goes passive",
+                         "        0.00 Control holds until       2.00",
+                         "        2.00 Sleeper resumes at        4.00",
+                     }));
+}
+
 TEST_F(LifecycleTest, StopOfTheCurrentElementFinishesItsProcess) {
     bool after = false;
     Actor* self = Make<Actor>([&](Actor& me) {
