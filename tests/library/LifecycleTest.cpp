@@ -4,6 +4,7 @@
 #include "LibraryFixture.h"
 
 #include "kernel/Dispatcher.h"
+#include "kernel/Host.h"
 #include "kernel/TextFormat.h"
 
 #include <cmath>
@@ -275,7 +276,16 @@ TEST_F(LifecycleTest, StartBeforeNowPutsTheProcessOnTheStateList) {
     EXPECT_DOUBLE_EQ(ranAt, 10);
 }
 
-TEST_F(LifecycleTest, InterruptOfTheCurrentElementChangesNothing) {
+// The host's warnings, kept for the test.
+class WarningHost : public HeadlessHost {
+public:
+    std::vector<std::string> warnings;
+    void Warning(const std::string& text) override { warnings.push_back(text); }
+};
+
+TEST_F(LifecycleTest, InterruptOfTheCurrentElementChangesNothingAndSaysWhatWaits) {
+    WarningHost host;
+    SetHost(&host);
     bool after = false;
     Actor* self = Make<Actor>([&](Actor& me) {
         Hold(1);
@@ -288,9 +298,20 @@ TEST_F(LifecycleTest, InterruptOfTheCurrentElementChangesNothing) {
         EXPECT_TRUE(lines.empty());
         after = true;
     });
+    // Told once per program, not once per element or per call: a loop would flood the user.
+    Actor* other = Make<Actor>([](Actor& me) {
+        Hold(2);
+        me.Interrupt();
+    });
     self->Start(0);
+    other->Start(0);
     RunSimulation();
+    SetHost(nullptr);
     EXPECT_TRUE(after);
+    EXPECT_EQ(host.warnings,
+              (std::vector<std::string>{
+                  "      1.00 Warning: Actor interrupts itself, which does nothing; a process "
+                  "waits with Hold, StandBy or Passivate (which another process ends with Resume)"}));
 }
 
 // Passivate leaves the element Passive with its process kept: the operations on a passive
@@ -521,6 +542,18 @@ TEST_F(LifecycleDeathTest, MisuseIsFatalWithItsMessage) {
         std::string message;
     };
     const std::string startScheduled = at + " Error(StartProcess): Subject already scheduled";
+    // The current element is told what a process does on itself.
+    const std::string startCurrent = startScheduled +
+                                     ": it is the current element; a process goes on by itself, and waits "
+                                     "with Hold, StandBy or Passivate";
+    const std::string resumeCurrent =
+        at + " Error(ResumeProcess): Subject not passive: it is the current element; a "
+             "process goes on by itself, and waits with Hold, StandBy or Passivate "
+             "(which another process ends with Resume)";
+    const std::string cancelCurrent =
+        "Error(Cancel): Subject is not scheduled or interrupted: it is the current "
+        "element; a process takes itself out of the schedule with Passivate "
+        "(which another process ends with Resume)";
     const std::string startPassive = at + " Error(StartProcess): Subject passive or waiting";
     const std::string notPassive = at + " Error(ResumeProcess): Subject not passive";
     const std::string isData = "Error(Stop): State of Subject is DATA";
@@ -530,13 +563,13 @@ TEST_F(LifecycleDeathTest, MisuseIsFatalWithItsMessage) {
         {start, esInterrupted, startScheduled},
         {start, esScheduledOnTime, startScheduled},
         {start, esScheduledOnState, startScheduled},
-        {start, esCurrent, startScheduled},
+        {start, esCurrent, startCurrent},
         {start, esClaiming, startPassive},
         {start, esPassive, startPassive},
         {resume, esData, notPassive},
         {resume, esScheduledOnTime, notPassive},
         {resume, esScheduledOnState, notPassive},
-        {resume, esCurrent, notPassive},
+        {resume, esCurrent, resumeCurrent},
         {{"Resume(-1)", [](OrvekElement& e) { e.Resume(-1); }},
          esPassive,
          at + " Error(ResumeProcess): Subject resumes before now"},
@@ -550,7 +583,7 @@ TEST_F(LifecycleDeathTest, MisuseIsFatalWithItsMessage) {
         {stopAndLeave, esData, isData},
         {cancel, esData, notScheduled},
         {cancel, esClaiming, notScheduled},
-        {cancel, esCurrent, notScheduled},
+        {cancel, esCurrent, cancelCurrent},
         {interrupt, esData, notInterruptible},
         {interrupt, esClaiming, notInterruptible},
         {interrupt, esPassive, notInterruptible},
