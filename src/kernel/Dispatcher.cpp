@@ -128,7 +128,11 @@ bool Dispatcher::WaitUntilAllowed() {
 
 void Dispatcher::EndRun() {
     Kernel& k = *kernel;
-    if (k.stopTime >= 0) k.status.Clock = k.stopTime;
+    // A run ends at its stop time, whether or not events wait beyond it. A run without one
+    // (the stop time never) ends when it has run out of events, and its clock stays at the
+    // last event: at never, every time-weighted statistic brought up to date after the run
+    // (a queue's average length) would be wiped out.
+    if (k.stopTime >= 0 && k.stopTime < Never) k.status.Clock = k.stopTime;
     k.status.RunState = rsEnded;
     k.CallEventCallback();
     k.pacing.RunEnded();
@@ -184,6 +188,12 @@ void Dispatcher::RunProcess(OrvekProcessElement* element, boost::context::fiber 
         k.pacing.AnnounceNewEvent();
         return;
     }
+    case Suspension::Passivate:
+        // No notice: the element keeps its process until a Resume schedules it again.
+        element->resumePoint_ = OrvekProcessElement::ResumePoint::AfterPassivate;
+        element->Status = esPassive;
+        element->KeptStack = TSavedStack(std::move(process), element);
+        return;
     case Suspension::Returned: // the process has ended: nothing to discard
     case Suspension::Finish:
     case Suspension::FinishAndDestroy:

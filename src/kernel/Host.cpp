@@ -29,6 +29,11 @@ void HeadlessHost::Warning(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 
+void HeadlessHost::DefaultTraceLine(const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+}
+
 void FatalExit() {
     // The C++ streams first: without sync_with_stdio they buffer on their own.
     for (std::ostream* stream : {&std::cout, &std::cerr, &std::clog})

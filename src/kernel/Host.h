@@ -17,15 +17,20 @@ public:
     // A model error: shows the text, then ends the program with exit code 255.
     [[noreturn]] virtual void Fatal(const std::string& text) = 0;
     virtual void Warning(const std::string& text) = 0;
+    // A trace line while tracing is on and the program has set no trace pane; a window shows
+    // its own pane, so the default drops it.
+    virtual void DefaultTraceLine(const std::string& line) { (void)line; }
 };
 
-// The host that prints to stderr: no user interface, so waits cannot end.
+// The host that prints to stderr: no user interface, so waits cannot end. Trace lines for
+// which no pane is set go to standard output.
 class HeadlessHost : public Host {
 public:
     void ProcessMessages() override {}
     bool WaitForMessages() override;
     [[noreturn]] void Fatal(const std::string& text) override;
     void Warning(const std::string& text) override;
+    void DefaultTraceLine(const std::string& line) override;
 };
 
 // How every host ends the program after a model error: exit code 255 once every C stream

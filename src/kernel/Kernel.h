@@ -43,6 +43,7 @@ struct TOrvekStatus {
 enum class Suspension : unsigned char {
     Hold,
     StandBy,
+    Passivate,
     Finish,
     FinishAndDestroy,
     Abandon,        // leave the process without touching its status (the default Process)

@@ -53,6 +53,19 @@ constexpr CatalogueEntry catalogue[] = {
     {ModelErrorId::CannotBeRemoved, true, "Error(Remove): %1 cannot be removed  from %2"},
     {ModelErrorId::SuccessorNotInQueue, true, "Error(Successor): %1 is not in %2"},
     {ModelErrorId::PredecessorNotInQueue, true, "Error(Predecessor): %1 is not in %2"},
+    {ModelErrorId::StreamNumber, false, "Error(NumberedStreamSeed): stream %1 is not between 1 and %2"},
+    {ModelErrorId::StartCurrent, true,
+     "Error(StartProcess): %1 already scheduled: it is the current element; a process goes on by "
+     "itself, and waits with Hold, StandBy or Passivate"},
+    {ModelErrorId::ResumeCurrent, true,
+     "Error(ResumeProcess): %1 not passive: it is the current element; a process goes on by itself, "
+     "and waits with Hold, StandBy or Passivate (which another process ends with Resume)"},
+    {ModelErrorId::CancelCurrent, false,
+     "Error(Cancel): %1 is not scheduled or interrupted: it is the current element; a process takes "
+     "itself out of the schedule with Passivate (which another process ends with Resume)"},
+    {ModelErrorId::ResourceCapacity, false, "Error(Resource): %1 needs a capacity of at least 1, not %2"},
+    {ModelErrorId::ReleaseNothingInUse, true, "Error(Release): no unit of %1 is in use"},
+    {ModelErrorId::ClaimantNoElement, true, "Error(Acquire): %1 is no OrvekElement and cannot wait in %2"},
 };
 
 constexpr bool InOrderOfTheIds() {

@@ -36,6 +36,13 @@ enum class ModelErrorId {
     CannotBeRemoved,        // clock; "Error(Remove): %1 cannot be removed  from %2"
     SuccessorNotInQueue,    // clock; "Error(Successor): %1 is not in %2"
     PredecessorNotInQueue,  // clock; "Error(Predecessor): %1 is not in %2"
+    StreamNumber,           // "Error(NumberedStreamSeed): stream %1 is not between 1 and %2"
+    StartCurrent,           // clock; StartScheduled for the current element, with what it does instead
+    ResumeCurrent,          // clock; ResumeNotPassive for the current element, with what it does instead
+    CancelCurrent,          // CancelNotScheduled for the current element, with what it does instead
+    ResourceCapacity,       // "Error(Resource): %1 needs a capacity of at least 1, not %2"
+    ReleaseNothingInUse,    // clock; "Error(Release): no unit of %1 is in use"
+    ClaimantNoElement,      // clock; "Error(Acquire): %1 is no OrvekElement and cannot wait in %2"
 };
 
 // Builds the text of `id` with %1, %2, ... replaced by `arguments` (the clock first where the

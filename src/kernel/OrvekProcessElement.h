@@ -61,7 +61,7 @@ private:
     friend class Dispatcher;
     friend class ProcessSwitch;
 
-    enum class ResumePoint : unsigned char { ProcessStart, AfterHold, AfterStandBy };
+    enum class ResumePoint : unsigned char { ProcessStart, AfterHold, AfterStandBy, AfterPassivate };
 
     void TakeOutNotice(TElementStatus status, bool keepProcess);
     void DiscardSuspendedProcess();

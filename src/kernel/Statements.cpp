@@ -45,6 +45,12 @@ void StandBy() {
     SuspendCurrent(Suspension::StandBy);
 }
 
+void Passivate() {
+    OrvekProcessElement* element = CurrentProcessOrFatal("Passivate");
+    TraceStatement(element, "goes passive");
+    SuspendCurrent(Suspension::Passivate);
+}
+
 void Finish() {
     OrvekProcessElement* element = CurrentProcessOrFatal("finish");
     TraceStatement(element, " finished");

@@ -6,8 +6,11 @@ namespace orvek {
 
 class OrvekProcessElement;
 
-void Hold(double duration);           // continue at Now() + duration
-void StandBy();                       // wait on the state list; test the condition again when activated
+void Hold(double duration); // continue at Now() + duration
+void StandBy();             // wait on the state list; test the condition again when activated
+// Out of the schedule, status Passive, until another process resumes the element (Resume):
+// waiting that costs nothing while it lasts, where StandBy is activated after every event.
+void Passivate();
 [[noreturn]] void Finish();           // end the process; the element stays ("Data")
 [[noreturn]] void FinishAndDestroy(); // end the process; the element is destroyed at the next dispatch
 

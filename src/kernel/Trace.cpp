@@ -63,6 +63,10 @@ void WriteTraceLine(const std::string& line) {
         AppendToFile(line);
     } else if (const auto& pane = kernel->traceSinks.Pane) {
         CallOnMainStack([&] { pane(line); });
+    } else if (kernel->traceSettings.TraceOn) {
+        // Tracing switched on in a program without a pane (headless): the host's default,
+        // standard output there. The interrupt notice, written with tracing off, stays unseen.
+        CallOnMainStack([&] { CurrentHost().DefaultTraceLine(line); });
     }
 }
 

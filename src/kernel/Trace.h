@@ -25,7 +25,8 @@ TraceSettings& Trace();
 bool Tracing(); // element trace lines are written: TraceOn and TraceEnabled
 
 // Where pane lines go (the window's trace pane, or a stream in the batch program). The
-// sink always runs on the dispatcher's stack.
+// sink always runs on the dispatcher's stack. Without one, lines written while TraceOn is
+// set go to the host's DefaultTraceLine: standard output in a headless program.
 void SetTracePane(std::function<void(const std::string&)> pane);
 // The time-of-day text in front of file lines; the default is the C library's "%X".
 void SetWallTimeText(std::function<std::string()> wallTime);

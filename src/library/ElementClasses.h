@@ -32,7 +32,7 @@ private:
 
 // One base name with one process body, in the order of first use.
 struct TElementClass {
-    std::int32_t Created = 0; // elements made so far
+    std::int64_t Created = 0; // elements made so far (a long run makes more than 2^31 ships)
     std::string Name;         // the base name, trimmed
     ProcessBody ProcessAddress;
     const TElementClass* Next = nullptr;

@@ -2,9 +2,12 @@
 // interrupts another element. Each checks the element's status first; a status that does
 // not allow the operation is a fatal model error.
 
+#include "kernel/Dispatcher.h"
+#include "kernel/Host.h"
 #include "kernel/Kernel.h"
 #include "kernel/ModelError.h"
 #include "kernel/Statements.h"
+#include "library/Library.h"
 #include "library/OrvekElement.h"
 
 #include <cmath>
@@ -20,8 +23,19 @@ double BeforeNow() {
 
 } // namespace
 
+void OrvekElement::WarnOfSelfInterrupt() const {
+    bool& warned = CurrentLibrary().selfInterruptWarned;
+    if (warned) return;
+    warned = true;
+    const std::string warning = ClockText() + " Warning: " + Name +
+                                " interrupts itself, which does nothing; a process waits with Hold, StandBy "
+                                "or Passivate (which another process ends with Resume)";
+    CallOnMainStack([&] { CurrentHost().Warning(warning); });
+}
+
 void OrvekElement::Start(double time) {
     RequireTimeIsANumber(time, "StartProcess", *this);
+    if (Status == esCurrent) ModelError(ModelErrorId::StartCurrent, {Name});
     if (Status > esPassive) ModelError(ModelErrorId::StartScheduled, {Name});
     if (Status == esClaiming || Status == esPassive) ModelError(ModelErrorId::StartPassive, {Name});
     TraceEvent("starts at", time);
@@ -30,6 +44,7 @@ void OrvekElement::Start(double time) {
 
 void OrvekElement::Resume(double time) {
     RequireTimeIsANumber(time, "ResumeProcess", *this);
+    if (Status == esCurrent) ModelError(ModelErrorId::ResumeCurrent, {Name});
     if (Status == esData || Status > esInterrupted) ModelError(ModelErrorId::ResumeNotPassive, {Name});
     if (time < Now()) ModelError(ModelErrorId::ResumeBeforeNow, {Name});
     if (Status == esInterrupted) {
@@ -76,6 +91,7 @@ void OrvekElement::StopAndLeave() {
 }
 
 void OrvekElement::Cancel() {
+    if (Status == esCurrent) ModelError(ModelErrorId::CancelCurrent, {Name});
     if (Status == esData || Status == esClaiming || Status == esCurrent)
         ModelError(ModelErrorId::CancelNotScheduled, {Name});
     if (Scheduled()) CancelProcess(); // the notice's saved process becomes the kept one
@@ -85,7 +101,12 @@ void OrvekElement::Cancel() {
 
 void OrvekElement::Interrupt() {
     if (Status <= esInterrupted) ModelError(ModelErrorId::InterruptNotScheduled, {Name});
-    if (!Scheduled()) return; // the current element interrupting itself: nothing happens
+    if (!Scheduled()) {
+        // The current element interrupting itself: nothing happens. A process that means to
+        // wait is told once what does that.
+        WarnOfSelfInterrupt();
+        return;
+    }
     remainingTime_ = Status == esScheduledOnTime ? EventTime - Now() : WasOnState;
     InterruptProcess();
     TraceEvent(" interrupted");

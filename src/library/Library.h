@@ -37,6 +37,8 @@ public:
     // The per-event callback.
     CallbackSettings callback;
     RunWindow* runWindow = nullptr;
+    // A process has been told that interrupting itself does nothing (once per program).
+    bool selfInterruptWarned = false;
 };
 
 // The current library.

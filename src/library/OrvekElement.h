@@ -38,7 +38,10 @@ public:
     ~OrvekElement() override;
 
     // Lifecycle: one process acts on another element (on the current element, Stop and
-    // StopAndLeave act as Finish and FinishAndDestroy). Misuse is a fatal model error.
+    // StopAndLeave act as Finish and FinishAndDestroy). Misuse is a fatal model error. A
+    // process acts on itself with the statements (Hold, StandBy, Passivate, Finish): Start,
+    // Resume and Cancel of the current element are fatal errors that say so, and Interrupt
+    // and Pause of it do nothing, with a warning saying so the first time in a program.
     void Start(double time);  // Data -> scheduled at time (on the state list when before Now)
     void Resume(double time); // Passive, Claiming, Interrupted -> scheduled at time (+ RemainingTime)
     void Stop();              // ends the process; the element stays, as Data
@@ -73,6 +76,7 @@ private:
     friend class OrvekQueue;
 
     void TraceEvent(const char* text, double time = NoTime) const;
+    void WarnOfSelfInterrupt() const;
 
     TNode memberships_{this};
     double remainingTime_ = NothingPending;

@@ -125,11 +125,11 @@ void OrvekQueue::Remove(OrvekElement* e) {
     UpdateAverageLength();
     const double now = Now();
     const double waited = now - node->entryTime_;
-    const double sum = totalPassed_ * avgWaitingTime_ + waited;
+    const double sum = static_cast<double>(totalPassed_) * avgWaitingTime_ + waited;
     if (waited < minWaitingTime_) minWaitingTime_ = waited;
     if (waited > maxWaitingTime_) maxWaitingTime_ = waited;
     ++totalPassed_;
-    avgWaitingTime_ = sum / totalPassed_;
+    avgWaitingTime_ = sum / static_cast<double>(totalPassed_);
     if (now == node->entryTime_) ++directCount_;
     delete node;
     --length_;

@@ -68,8 +68,10 @@ public:
     double AvgWaitingTime() const { return avgWaitingTime_; }
     double MinWaitingTime() const { return minWaitingTime_; } // Never before any departure
     double MaxWaitingTime() const { return maxWaitingTime_; }
-    std::int32_t DirectCount() const { return directCount_; } // departures that waited no time
-    std::int32_t TotalPassed() const { return totalPassed_; }
+    // Departures that waited no time, and all departures: 64 bits, as a long run passes more
+    // than 2^31 elements through a queue.
+    std::int64_t DirectCount() const { return directCount_; }
+    std::int64_t TotalPassed() const { return totalPassed_; }
 
     // The ring of members: from Head().Next() (first) to Head().Prev() (last).
     const TNode& Head() const { return head_; }
@@ -101,8 +103,8 @@ private:
     double avgWaitingTime_ = 0;
     double minWaitingTime_;
     double maxWaitingTime_ = 0;
-    std::int32_t directCount_ = 0;
-    std::int32_t totalPassed_ = 0;
+    std::int64_t directCount_ = 0;
+    std::int64_t totalPassed_ = 0;
 };
 
 } // namespace orvek

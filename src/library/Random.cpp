@@ -1,14 +1,37 @@
 #include "library/Random.h"
 
+#include "kernel/ModelError.h"
+
 #include <cmath>
+#include <string>
 
 namespace orvek {
+namespace {
+constexpr std::int64_t Multiplier = 16807;
+constexpr std::uint64_t Low31Bits = 0x7FFFFFFF;
+} // namespace
 
 double NextRandom(std::int32_t& seed) {
-    constexpr std::int64_t multiplier = 16807;
-    const std::int64_t product = static_cast<std::int64_t>(seed) * multiplier;
+    const std::int64_t product = static_cast<std::int64_t>(seed) * Multiplier;
     seed = static_cast<std::int32_t>(product & 0x7FFFFFFF); // the low 31 bits: the non-negative residue
     return seed / 2147483647.0;
+}
+
+std::int32_t JumpedSeed(std::int32_t seed, std::uint64_t draws) {
+    // Multiplier^draws modulo 2^31 by squaring; products of two 31-bit values fit in 64 bits.
+    std::uint64_t factor = 1, power = Multiplier;
+    for (; draws != 0; draws >>= 1) {
+        if (draws & 1) factor = (factor * power) & Low31Bits;
+        power = (power * power) & Low31Bits;
+    }
+    const std::uint64_t start = static_cast<std::uint64_t>(static_cast<std::uint32_t>(seed)) & Low31Bits;
+    return static_cast<std::int32_t>((start * factor) & Low31Bits);
+}
+
+std::int32_t NumberedStreamSeed(std::int32_t stream) {
+    if (stream < 1 || stream > StreamCount)
+        ModelError(ModelErrorId::StreamNumber, {std::to_string(stream), std::to_string(StreamCount)});
+    return JumpedSeed(1, static_cast<std::uint64_t>(stream) * StreamJump);
 }
 
 double TDistribution::Sample() {

@@ -1,12 +1,9 @@
 #include "model/BatchSummary.h"
 
 #include "collections/OrvekCollection.h"
+#include "collections/RunSummary.h"
 #include "kernel/TextFormat.h"
 #include "library/OrvekQueue.h"
-
-#include <charconv>
-#include <cmath>
-#include <cstdio>
 
 using namespace orvek;
 
@@ -17,31 +14,6 @@ std::string Pad(const std::string& text, std::size_t width, bool left = false) {
     if (text.size() >= width) return text;
     const std::string blanks(width - text.size(), ' ');
     return left ? text + blanks : blanks + text;
-}
-
-// Shortest text that reads back as the same double; JSON has no infinities or NaN.
-std::string JsonNumber(double value) {
-    if (!std::isfinite(value)) return "null";
-    char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    return std::string(buffer, end);
-}
-
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
 }
 
 } // namespace
@@ -69,26 +41,27 @@ std::string SummaryTable(const BatchSummary& s) {
 }
 
 std::string SummaryJson(const BatchSummary& s) {
-    std::string out = "{\"clock\": " + JsonNumber(s.clock) +
+    std::string out = "{\"clock\": " + ShortestNumber(s.clock) +
                       ", \"activations\": " + std::to_string(s.activations) + ", \"queues\": [";
     for (std::size_t i = 0; i < s.queues.size(); ++i) {
         const OrvekQueue* q = s.queues[i];
         out += std::string(i ? ", " : "") + "{\"name\": " + JsonString(q->Name()) +
                ", \"length\": " + std::to_string(q->Length()) +
-               ", \"avg_length\": " + JsonNumber(q->AvgLength()) +
+               ", \"avg_length\": " + ShortestNumber(q->AvgLength()) +
                ", \"max_length\": " + std::to_string(q->MaxLength()) +
                ", \"total_passed\": " + std::to_string(q->TotalPassed()) +
                ", \"direct\": " + std::to_string(q->DirectCount()) +
-               ", \"avg_wait\": " + JsonNumber(q->AvgWaitingTime()) +
-               ", \"max_wait\": " + JsonNumber(q->MaxWaitingTime()) + "}";
+               ", \"avg_wait\": " + ShortestNumber(q->AvgWaitingTime()) +
+               ", \"max_wait\": " + ShortestNumber(q->MaxWaitingTime()) + "}";
     }
     out += "], \"collections\": [";
     for (std::size_t i = 0; i < s.collections.size(); ++i) {
         const OrvekCollection* c = s.collections[i];
         out += std::string(i ? ", " : "") + "{\"title\": " + JsonString(c->Title()) +
-               ", \"count\": " + std::to_string(c->Count()) + ", \"mean\": " + JsonNumber(c->Mean()) +
-               ", \"std\": " + JsonNumber(c->StandardDeviation()) +
-               ", \"q95\": " + JsonNumber(c->Quantile(95)) + ", \"max\": " + JsonNumber(c->LargestY()) + "}";
+               ", \"count\": " + std::to_string(c->Count()) + ", \"mean\": " + ShortestNumber(c->Mean()) +
+               ", \"std\": " + ShortestNumber(c->StandardDeviation()) +
+               ", \"q95\": " + ShortestNumber(c->Quantile(95)) +
+               ", \"max\": " + ShortestNumber(c->LargestY()) + "}";
     }
     return out + "]}\n";
 }

@@ -29,13 +29,17 @@ TQueueForm::TQueueForm()
 TQueueForm::~TQueueForm() = default;
 
 void TQueueForm::AddQueueRow(const std::string& name, std::int32_t length, double avgLength,
-                             std::int32_t maxLength, std::int32_t totalPassed, std::int32_t directCount,
+                             std::int32_t maxLength, std::int64_t totalPassed, std::int64_t directCount,
                              double avgWaitingTime, double maxWaitingTime) {
     const int row = NextRow();
-    const QString cells[ColumnCount] = {QString::fromStdString(name), QString::number(length),
-                                        Fixed(avgLength, 1),          QString::number(maxLength),
-                                        QString::number(totalPassed), QString::number(directCount),
-                                        Fixed(avgWaitingTime, 2),     Fixed(maxWaitingTime, 2)};
+    const QString cells[ColumnCount] = {QString::fromStdString(name),
+                                        QString::number(length),
+                                        Fixed(avgLength, 1),
+                                        QString::number(maxLength),
+                                        QString::number(static_cast<qlonglong>(totalPassed)),
+                                        QString::number(static_cast<qlonglong>(directCount)),
+                                        Fixed(avgWaitingTime, 2),
+                                        Fixed(maxWaitingTime, 2)};
     for (int column = 0; column < ColumnCount; ++column)
         grid_->SetCell(row, column, cells[column]);
 }

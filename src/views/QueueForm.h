@@ -19,7 +19,7 @@ public:
     ~TQueueForm() override;
 
     void AddQueueRow(const std::string& name, std::int32_t length, double avgLength, std::int32_t maxLength,
-                     std::int32_t totalPassed, std::int32_t directCount, double avgWaitingTime,
+                     std::int64_t totalPassed, std::int64_t directCount, double avgWaitingTime,
                      double maxWaitingTime);
     // Lists the model queues of QueueRing in creation order.
     void FillFromQueueRing();

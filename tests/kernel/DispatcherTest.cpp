@@ -18,12 +18,36 @@ protected:
     }
 };
 
-TEST_F(DispatcherTest, RunWithNothingScheduledEndsAtOnceAtNever) {
-    RecordCallbacks();
-    RunSimulation();
-    EXPECT_EQ(GetRunState(), rsEnded);
-    EXPECT_EQ(Now(), Never);
-    EXPECT_EQ(callbacks, (std::vector<std::string>{"ended@1.7E307"}));
+// A run without a stop time that runs out of events keeps the clock of its last event (here
+// its start): the stop time "never" as the clock would wipe out every time-weighted
+// statistic brought up to date after the run. A run with a stop time ends there, whether
+// events wait beyond it or none is left.
+TEST_F(DispatcherTest, RunThatRunsOutOfEventsKeepsItsClockUnlessItHasAStopTime) {
+    struct Case {
+        const char* name;
+        double stopTime;
+        double holdUntil; // the last event; none when negative
+        std::string ended;
+    };
+    const Case cases[] = {
+        {"nothing scheduled", Never, -1, "ended@0.00"},
+        {"last event at 7.5", Never, 7.5, "ended@7.50"},
+        {"stop time 20, nothing after 7.5", 20, 7.5, "ended@20.00"},
+        {"stop time 5, an event waits at 7.5", 5, 7.5, "ended@5.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestKernel fresh(host);
+        callbacks.clear();
+        RecordCallbacks();
+        Scripted p("P", [&](Scripted&) { Hold(c.holdUntil); });
+        if (c.holdUntil >= 0) p.ScheduleProcess(0);
+        SetStopTime(c.stopTime);
+        RunSimulation();
+        EXPECT_EQ(GetRunState(), rsEnded);
+        ASSERT_FALSE(callbacks.empty());
+        EXPECT_EQ(callbacks.back(), c.ended);
+    }
 }
 
 TEST_F(DispatcherTest, EqualTimesRunFirstInFirstOutAndLaterInsertionsComeAfter) {
@@ -111,8 +135,9 @@ struct BreakCase {
 
 TEST_F(DispatcherTest, BreakTimeInterruptsBeforeTheFirstEventAtOrAfterItAndResumeGoesOn) {
     const BreakCase cases[] = {
-        {4, {"running+@0.00", "interrupted@4.00", "running+@10.00", "ended@1.7E307"}},   // between events
-        {10, {"running+@0.00", "interrupted@10.00", "running+@10.00", "ended@1.7E307"}}, // at an event
+        // Without a stop time the run ends at its last event.
+        {4, {"running+@0.00", "interrupted@4.00", "running+@10.00", "ended@10.00"}},   // between events
+        {10, {"running+@0.00", "interrupted@10.00", "running+@10.00", "ended@10.00"}}, // at an event
     };
     for (const BreakCase& c : cases) {
         SCOPED_TRACE(c.breakTime);

@@ -1,5 +1,5 @@
 // The headless host: a model error ends the program with exit code 255 and keeps what the
-// program had written to its files.
+// program had written to its files; trace lines without a pane go to standard output.
 
 #include "KernelFixture.h"
 
@@ -40,6 +40,42 @@ TEST_F(HeadlessHostDeathTest, ModelErrorKeepsTheTraceLinesBufferedInAFile) {
     EXPECT_EQ(text.str(), "        0.00 Faulty holds until       1.00\n"
                           "        1.00 Faulty holds until       2.00\n");
     std::remove(path.c_str());
+}
+
+// Tracing switched on in a headless program that set no pane prints to standard output; a
+// host with windows of its own, tracing off (even for the interrupt notice) and a pane of
+// the program's own print nothing there.
+TEST_F(KernelTest, TraceWithoutAPaneGoesToStandardOutputOnlyHeadless) {
+    struct Case {
+        const char* name;
+        bool headless, traceOn, pane, interrupt;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {"headless, tracing on", true, true, false, false,
+         "        0.00 P holds until       5.00\n        5.00 P  finished\n"},
+        {"headless, tracing off, an interrupt", true, false, false, true, ""},
+        {"headless with a pane", true, true, true, false, ""},
+        {"a host with windows", false, true, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestKernel fresh(host);
+        if (c.headless) SetHost(nullptr);
+        Trace().TraceOn = c.traceOn;
+        std::vector<std::string> paneLines;
+        if (c.pane) SetTracePane([&](const std::string& line) { paneLines.push_back(line); });
+        if (c.interrupt) SetBreakTime(2);
+        Scripted p("P", [](Scripted&) {
+            Hold(5);
+            Finish();
+        });
+        p.ScheduleProcess(0);
+        ::testing::internal::CaptureStdout();
+        RunSimulation();
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.printed);
+        EXPECT_EQ(paneLines.size(), c.pane ? 2u : 0u);
+    }
 }
 
 } // namespace

@@ -205,7 +205,7 @@ TEST_F(ProcessElementTest, DestroyingAnElementWithASuspendedProcessUnwindsIt) {
     })->ScheduleProcess(0);
     RunSimulation();
     EXPECT_EQ(log, (std::vector<std::string>{"Killer@1.00"}));
-    EXPECT_EQ(Now(), Never);
+    EXPECT_EQ(Now(), 1); // the victim's event at 100 went with it
 }
 
 TEST_F(ProcessElementTest, ExceptionLeavingAProcessIsAFatalErrorNamingIt) {

@@ -87,7 +87,7 @@ TEST_F(StackTest, ClassWithALargerStackRecursesDeeply) {
     Deep deep(400, 1024 * 1024); // about 400 KiB deep
     deep.ScheduleProcess(0);
     RunSimulation();
-    EXPECT_EQ(Now(), Never);
+    EXPECT_EQ(GetRunState(), rsEnded);
     EXPECT_NE(deep.result, 0);
 }
 

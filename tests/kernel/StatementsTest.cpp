@@ -25,6 +25,7 @@ TEST_F(StatementsTest, StatementsOutsideAProcessEndTheProgramWithTheirMessage) {
     const OutsideCase cases[] = {
         {"Error\\(Hold\\): no current Element", [] { Hold(1); }},
         {"Error\\(StandBy\\): no current Element", [] { StandBy(); }},
+        {"Error\\(Passivate\\): no current Element", [] { Passivate(); }},
         {"Error\\(finish\\): no current Element", [] { Finish(); }},
         {"Error\\(FinishAndDestroy\\): no current Element", [] { FinishAndDestroy(); }},
     };
@@ -47,17 +48,27 @@ TEST_F(StatementsTest, TraceLinesOfTheStatements) {
     Scripted p("Ship2", [](Scripted&) {
         Hold(5);
         StandBy();
+        Passivate();
         Finish();
     });
     Scripted q("Ship3", [](Scripted&) { FinishAndDestroy(); });
     p.ScheduleProcess(12.5);
     auto* destroyed = new Scripted("Ship4", [](Scripted&) { FinishAndDestroy(); });
     destroyed->ScheduleProcess(20);
+    Scripted waker("Waker", [&](Scripted&) {
+        Hold(19);
+        p.ScheduleProcess(19); // what Resume does for a passive element
+        Finish();
+    });
+    waker.ScheduleProcess(0);
     RunSimulation();
     EXPECT_EQ(lines, (std::vector<std::string>{
+                         "        0.00 Waker holds until      19.00",
                          "       12.50 Ship2 holds until      17.50",
                          "       17.50 Ship2 goes into StandBy",
-                         "       17.50 Ship2  finished",
+                         "       17.50 Ship2 goes passive",
+                         "       19.00 Waker  finished",
+                         "       19.00 Ship2  finished",
                          "       20.00 Ship4  finished and destroyed",
                      }));
 }
@@ -199,6 +210,83 @@ TEST_F(StatementsTest, StandByLoopIsActivatedOnceAfterEveryTimeEventUntilItsCond
     SetStopTime(10);
     RunSimulation();
     EXPECT_EQ(log, (std::vector<std::string>{"Consumer done after 3 checks@3.00"}));
+}
+
+// A passive process costs no activation while it waits, keeps its locals, and goes on after
+// Passivate when scheduled again; one still passive when its element goes is unwound.
+TEST_F(StatementsTest, PassivatedProcessWaitsWithoutActivationsUntilScheduledAgain) {
+    bool unwound = false;
+    struct Sentinel {
+        bool& flag;
+        ~Sentinel() { flag = true; }
+    };
+    Scripted sleeper("Sleeper", [&](Scripted&) {
+        const int local = 42;
+        Passivate();
+        Note("Sleeper woken with " + std::to_string(local));
+        Hold(1);
+        Note("Sleeper");
+    });
+    auto forgotten = std::make_unique<Scripted>("Forgotten", [&](Scripted&) {
+        Sentinel sentinel{unwound};
+        Passivate();
+        Note("Forgotten woken"); // never
+    });
+    std::uint64_t activationsWhilePassive = 0;
+    Scripted waker("Waker", [&](Scripted&) {
+        Hold(5);
+        EXPECT_EQ(sleeper.Status, esPassive);
+        EXPECT_FALSE(sleeper.Scheduled());
+        EXPECT_TRUE(sleeper.HasKeptStack());
+        EXPECT_EQ(sleeper.EventTime, Never);
+        const std::uint64_t before = ActivationCount();
+        for (int i = 0; i < 10; ++i)
+            Hold(1); // ten time events: a StandBy loop would have run after each
+        activationsWhilePassive = ActivationCount() - before;
+        sleeper.ScheduleProcess(Now() + 2);
+    });
+    sleeper.ScheduleProcess(0);
+    forgotten->ScheduleProcess(0);
+    waker.ScheduleProcess(0);
+    RunSimulation();
+    EXPECT_EQ(activationsWhilePassive, 10u); // the waker's own
+    EXPECT_EQ(log, (std::vector<std::string>{"Sleeper woken with 42@17.00", "Sleeper@18.00"}));
+    EXPECT_EQ(forgotten->Status, esPassive);
+    EXPECT_FALSE(unwound);
+    forgotten.reset();
+    EXPECT_TRUE(unwound);
+}
+
+// A StandBy loop keeps its place in the state list; a process that comes to StandBy from
+// Passivate joins at the tail, even when it was resumed onto the state list and is taken in
+// the middle of a pass.
+TEST_F(StatementsTest, StandByAfterPassivateGoesToTheTailOfTheStateList) {
+    Scripted first("First", [&](Scripted&) {
+        Passivate();
+        for (int i = 0; i < 2; ++i) {
+            StandBy();
+            Note("First");
+        }
+    });
+    Scripted waker("Waker", [&](Scripted&) {
+        Hold(1);
+        first.ScheduleProcess(0); // a time before the clock: the tail of the state list
+        for (int i = 0; i < 2; ++i) {
+            StandBy(); // behind First
+            Note("Waker");
+        }
+    });
+    Scripted ticker("Ticker", [&](Scripted&) {
+        for (int i = 0; i < 3; ++i)
+            Hold(1);
+    });
+    first.ScheduleProcess(0);
+    waker.ScheduleProcess(0);
+    ticker.ScheduleProcess(0);
+    RunSimulation();
+    // First leaves Passivate in the pass after the waker's event and goes behind the waker,
+    // so that the same pass takes it once more (keeping its place, it would wait for the next).
+    EXPECT_EQ(log, (std::vector<std::string>{"Waker@1.00", "First@1.00", "Waker@1.00", "First@1.00"}));
 }
 
 TEST_F(StatementsTest, TimeThatIsNotANumberIsAFatalErrorAmongManyProcesses) {

@@ -4,6 +4,7 @@
 #include "LibraryFixture.h"
 
 #include "kernel/Dispatcher.h"
+#include "kernel/Host.h"
 #include "kernel/TextFormat.h"
 
 #include <cmath>
@@ -275,7 +276,16 @@ TEST_F(LifecycleTest, StartBeforeNowPutsTheProcessOnTheStateList) {
     EXPECT_DOUBLE_EQ(ranAt, 10);
 }
 
-TEST_F(LifecycleTest, InterruptOfTheCurrentElementChangesNothing) {
+// The host's warnings, kept for the test.
+class WarningHost : public HeadlessHost {
+public:
+    std::vector<std::string> warnings;
+    void Warning(const std::string& text) override { warnings.push_back(text); }
+};
+
+TEST_F(LifecycleTest, InterruptOfTheCurrentElementChangesNothingAndSaysWhatWaits) {
+    WarningHost host;
+    SetHost(&host);
     bool after = false;
     Actor* self = Make<Actor>([&](Actor& me) {
         Hold(1);
@@ -288,9 +298,98 @@ TEST_F(LifecycleTest, InterruptOfTheCurrentElementChangesNothing) {
         EXPECT_TRUE(lines.empty());
         after = true;
     });
+    // Told once per program, not once per element or per call: a loop would flood the user.
+    Actor* other = Make<Actor>([](Actor& me) {
+        Hold(2);
+        me.Interrupt();
+    });
     self->Start(0);
+    other->Start(0);
     RunSimulation();
+    SetHost(nullptr);
     EXPECT_TRUE(after);
+    EXPECT_EQ(host.warnings,
+              (std::vector<std::string>{
+                  "      1.00 Warning: Actor interrupts itself, which does nothing; a process "
+                  "waits with Hold, StandBy or Passivate (which another process ends with Resume)"}));
+}
+
+// Passivate leaves the element Passive with its process kept: the operations on a passive
+// element apply to it as they are.
+TEST_F(LifecycleTest, PassivatedElementIsResumedStoppedOrCancelledLikeAnyPassiveOne) {
+    struct Case {
+        const char* name;
+        std::function<void(OrvekElement&)> act; // by another process at time 5
+        std::vector<std::string> log;
+        TElementStatus after;
+    };
+    const Case cases[] = {
+        {"Resume", [](OrvekElement& e) { e.Resume(8); }, {"woken@8.00"}, esData},
+        {"Stop", [](OrvekElement& e) { e.Stop(); }, {"unwound@5.00"}, esData},
+        {"Cancel, Start",
+         [](OrvekElement& e) {
+             e.Cancel();
+             EXPECT_EQ(e.Status, esData);
+             e.Start(9); // goes on after Passivate, not from the beginning
+         },
+         {"woken@9.00"},
+         esData},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> log;
+        auto note = [&](const std::string& what) { log.push_back(what + "@" + FormatFixed(Now(), 2)); };
+        struct Unwinding {
+            std::function<void()> onUnwind;
+            bool woken = false;
+            ~Unwinding() {
+                if (!woken) onUnwind();
+            }
+        };
+        Actor* sleeper = Make<Actor>(
+            [&](Actor&) {
+                Unwinding unwinding{[&] { note("unwound"); }};
+                Hold(1);
+                Passivate();
+                unwinding.woken = true;
+                note("woken");
+            },
+            "Sleeper");
+        Actor* control = Make<Actor>(
+            [&](Actor&) {
+                Hold(5);
+                EXPECT_EQ(sleeper->Status, esPassive);
+                EXPECT_TRUE(sleeper->HasKeptStack());
+                c.act(*sleeper);
+            },
+            "Control");
+        sleeper->Start(0);
+        control->Start(0);
+        RunSimulation();
+        EXPECT_EQ(log, c.log);
+        EXPECT_EQ(sleeper->Status, c.after);
+        elements.clear();
+    }
+}
+
+TEST_F(LifecycleTest, PassivateIsTracedAndResumeTracesItsTime) {
+    TraceOn();
+    Actor* sleeper = Make<Actor>([](Actor&) { Passivate(); }, "Sleeper");
+    Actor* control = Make<Actor>(
+        [&](Actor&) {
+            Hold(2);
+            sleeper->Resume(4);
+        },
+        "Control");
+    sleeper->Start(0);
+    control->Start(0);
+    lines.clear();
+    RunSimulation();
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "        0.00 Sleeper goes passive",
+                         "        0.00 Control holds until       2.00",
+                         "        2.00 Sleeper resumes at        4.00",
+                     }));
 }
 
 TEST_F(LifecycleTest, StopOfTheCurrentElementFinishesItsProcess) {
@@ -443,6 +542,18 @@ TEST_F(LifecycleDeathTest, MisuseIsFatalWithItsMessage) {
         std::string message;
     };
     const std::string startScheduled = at + " Error(StartProcess): Subject already scheduled";
+    // The current element is told what a process does on itself.
+    const std::string startCurrent = startScheduled +
+                                     ": it is the current element; a process goes on by itself, and waits "
+                                     "with Hold, StandBy or Passivate";
+    const std::string resumeCurrent =
+        at + " Error(ResumeProcess): Subject not passive: it is the current element; a "
+             "process goes on by itself, and waits with Hold, StandBy or Passivate "
+             "(which another process ends with Resume)";
+    const std::string cancelCurrent =
+        "Error(Cancel): Subject is not scheduled or interrupted: it is the current "
+        "element; a process takes itself out of the schedule with Passivate "
+        "(which another process ends with Resume)";
     const std::string startPassive = at + " Error(StartProcess): Subject passive or waiting";
     const std::string notPassive = at + " Error(ResumeProcess): Subject not passive";
     const std::string isData = "Error(Stop): State of Subject is DATA";
@@ -452,13 +563,13 @@ TEST_F(LifecycleDeathTest, MisuseIsFatalWithItsMessage) {
         {start, esInterrupted, startScheduled},
         {start, esScheduledOnTime, startScheduled},
         {start, esScheduledOnState, startScheduled},
-        {start, esCurrent, startScheduled},
+        {start, esCurrent, startCurrent},
         {start, esClaiming, startPassive},
         {start, esPassive, startPassive},
         {resume, esData, notPassive},
         {resume, esScheduledOnTime, notPassive},
         {resume, esScheduledOnState, notPassive},
-        {resume, esCurrent, notPassive},
+        {resume, esCurrent, resumeCurrent},
         {{"Resume(-1)", [](OrvekElement& e) { e.Resume(-1); }},
          esPassive,
          at + " Error(ResumeProcess): Subject resumes before now"},
@@ -472,7 +583,7 @@ TEST_F(LifecycleDeathTest, MisuseIsFatalWithItsMessage) {
         {stopAndLeave, esData, isData},
         {cancel, esData, notScheduled},
         {cancel, esClaiming, notScheduled},
-        {cancel, esCurrent, notScheduled},
+        {cancel, esCurrent, cancelCurrent},
         {interrupt, esData, notInterruptible},
         {interrupt, esClaiming, notInterruptible},
         {interrupt, esPassive, notInterruptible},

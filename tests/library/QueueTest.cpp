@@ -3,6 +3,7 @@
 
 #include "LibraryFixture.h"
 
+#include "kernel/Dispatcher.h"
 #include "kernel/TextFormat.h"
 
 namespace orvek::testing {
@@ -39,6 +40,26 @@ TEST_F(QueueTest, StatisticsOfTwoElementsThatWaitedTwentyAndTen) {
     EXPECT_EQ(queue->DirectCount(), 0);
     EXPECT_EQ(queue->Length(), 0);
     EXPECT_DOUBLE_EQ(queue->LastChange(), 20);
+}
+
+// A run without a stop time that runs out of events ends at its last event, so the average
+// length brought up to date afterwards (as a summary does) is still the run's.
+TEST_F(QueueTest, AverageLengthSurvivesARunThatRunsOutOfEvents) {
+    OrvekQueue* queue = MakeQueue("Q");
+    Item* visitor = Make<Item>("Visitor");
+    Make<Actor>([&](Actor& me) {
+        me.EnterQueue(*queue);
+        Hold(2);
+        visitor->EnterQueue(*queue);
+        Hold(1);
+        visitor->LeaveQueue(*queue);
+        Hold(1);
+        me.LeaveQueue(*queue);
+    })->Start(0);
+    RunSimulation();
+    queue->UpdateAverageLength();
+    EXPECT_EQ(Now(), 4);
+    EXPECT_DOUBLE_EQ(queue->AvgLength(), 1.25); // (2 x 1 + 1 x 2 + 1 x 1) / 4
 }
 
 TEST_F(QueueTest, BeforeAnyDepartureTheWaitingTimesAreAtTheirStart) {

@@ -2,9 +2,15 @@
 
 #include "library/Random.h"
 
+#include "LibraryFixture.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <set>
+#include <vector>
 
 namespace orvek::testing {
 namespace {
@@ -76,6 +82,140 @@ TEST(RandomTest, ExponentialOfAVariateOfOneIsZero) {
     ASSERT_EQ(NextRandom(probe), 1.0);
     TExponentialDistribution exponential(seed, 20);
     EXPECT_EQ(exponential.Sample(), 0.0);
+}
+
+// Jumping ahead by raising the multiplier to a power lands where stepping the generator does.
+TEST(RandomStreamTest, JumpingAheadEqualsStepping) {
+    struct Case {
+        std::int32_t seed;
+        std::uint64_t draws;
+    };
+    const Case cases[] = {{520623, 0},      {520623, 1},       {520623, 2},        {1, 3},
+                          {31659442, 1000}, {-1, 123457},      {2, 65536},         {20746501, 999983},
+                          {1, StreamJump},  {INT32_MAX, 4097}, {INT32_MIN + 5, 77}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.seed) + " jumped " + std::to_string(c.draws));
+        std::int32_t stepped = c.seed;
+        for (std::uint64_t i = 0; i < c.draws; ++i)
+            NextRandom(stepped);
+        if (c.draws == 0)
+            stepped = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.seed) & 0x7FFFFFFF);
+        EXPECT_EQ(JumpedSeed(c.seed, c.draws), stepped);
+    }
+    // An odd seed comes back after its period of 2^28 draws, and a jump wraps around it.
+    EXPECT_EQ(JumpedSeed(520623, std::uint64_t{1} << 28), 520623);
+    EXPECT_EQ(JumpedSeed(520623, (std::uint64_t{1} << 28) + 5), JumpedSeed(520623, 5));
+}
+
+TEST(RandomStreamTest, NumberedStreamsFollowEachOtherAlongOneCycle) {
+    std::set<std::int32_t> seeds;
+    std::int32_t expected = 1;
+    for (std::int32_t stream = 1; stream <= StreamCount; ++stream) {
+        expected = JumpedSeed(expected, StreamJump);
+        EXPECT_EQ(NumberedStreamSeed(stream), expected) << "stream " << stream;
+        EXPECT_EQ(expected % 2, 1) << "stream " << stream << " has the full period";
+        seeds.insert(expected);
+    }
+    EXPECT_EQ(seeds.size(), static_cast<std::size_t>(StreamCount));
+    // The last stream ends before the cycle comes back to seed 1, where the first began its count.
+    EXPECT_LE((StreamCount + 1) * StreamJump, std::int64_t{1} << 28);
+}
+
+TEST(RandomStreamDeathTest, AStreamNumberOutsideTheRangeIsFatal) {
+    EXPECT_EXIT(NumberedStreamSeed(0), ::testing::ExitedWithCode(255),
+                Exactly("Error(NumberedStreamSeed): stream 0 is not between 1 and 31"));
+    EXPECT_EXIT(NumberedStreamSeed(StreamCount + 1), ::testing::ExitedWithCode(255),
+                Exactly("Error(NumberedStreamSeed): stream 32 is not between 1 and 31"));
+}
+
+// Pairs (x, factor * x mod 2^31), the variates of two streams side by side, lie on a lattice;
+// the spectral figure pi * nu^2 / 2^31 (nu the shortest vector of its dual) is small when the
+// pairs crowd onto few lines. Gauss's reduction of the dual basis (2^31, 0), (-factor, 1).
+double SpectralFigure(std::int64_t factor) {
+    using Wide = __int128;
+    const Wide modulus = Wide{1} << 31;
+    Wide u[2] = {modulus, 0}, v[2] = {-(factor % modulus), 1};
+    auto norm = [](const Wide* w) { return w[0] * w[0] + w[1] * w[1]; };
+    if (norm(u) < norm(v)) std::swap(u, v);
+    for (;;) {
+        const Wide dot = u[0] * v[0] + u[1] * v[1];
+        const auto q = static_cast<Wide>(
+            std::llround(static_cast<long double>(dot) / static_cast<long double>(norm(v))));
+        u[0] -= q * v[0];
+        u[1] -= q * v[1];
+        if (norm(u) >= norm(v)) break;
+        std::swap(u, v);
+    }
+    return 3.141592653589793 * static_cast<double>(norm(v)) / 2147483648.0;
+}
+
+// Streams d apart pair their variates through the factor 16807^(d * StreamJump): no such pair
+// may crowd onto fewer lines than the generator's consecutive draws do (factor 16807). Seeds
+// 1 and 2 (factor 2) put every pair on two lines.
+TEST(RandomStreamTest, PairsOfStreamsAreNoCoarserThanConsecutiveDraws) {
+    const double consecutive = SpectralFigure(16807);
+    for (std::int32_t apart = 1; apart < StreamCount; ++apart) {
+        const std::int64_t factor = JumpedSeed(1, static_cast<std::uint64_t>(apart) * StreamJump);
+        EXPECT_GE(SpectralFigure(factor), consecutive) << "streams " << apart << " apart";
+    }
+    EXPECT_LT(SpectralFigure(2), 1e-6);
+}
+
+struct WaitEstimate {
+    double mean;
+    double halfWidth; // of the 99% confidence interval
+};
+
+// The mean wait in queue of a single server queue with exponential interarrival times
+// (rate 0.9) and service times (rate 1), the arrivals drawn from `arrivalSeed` and the
+// services from `serviceSeed`, over `customers` customers in 20 batches: the batch means are
+// nearly independent, so their spread gives the interval.
+WaitEstimate SingleServerMeanWait(std::int32_t arrivalSeed, std::int32_t serviceSeed, int customers) {
+    constexpr int batches = 20;
+    constexpr double t99 = 2.861; // Student's t, 19 degrees of freedom, two-sided 99%
+    TExponentialDistribution interarrival(arrivalSeed, 1 / 0.9);
+    TExponentialDistribution service(serviceSeed, 1.0);
+    interarrival.Sample(); // the first customer's arrival: it finds the server idle
+    std::vector<double> batchMeans;
+    double wait = 0;
+    const int perBatch = customers / batches;
+    for (int b = 0; b < batches; ++b) {
+        double sum = 0;
+        for (int i = 0; i < perBatch; ++i) {
+            sum += wait;
+            // Lindley: the next customer waits for what is left of this one's wait and service.
+            wait = std::max(0.0, wait + service.Sample() - interarrival.Sample());
+        }
+        batchMeans.push_back(sum / perBatch);
+    }
+    double mean = 0;
+    for (double m : batchMeans)
+        mean += m / batches;
+    double squares = 0;
+    for (double m : batchMeans)
+        squares += (m - mean) * (m - mean);
+    return {mean, t99 * std::sqrt(squares / (batches - 1) / batches)};
+}
+
+// The theory says 0.9 / (1 - 0.9) = 9.0. Four million customers keep within one stream's
+// share of the cycle and pin the mean to a few tenths.
+TEST(RandomStreamTest, SingleServerQueueWaitsAsTheTheorySaysWithNumberedStreams) {
+    constexpr int customers = 4'000'000;
+    ASSERT_LT(customers + 1, StreamJump);
+    struct Case {
+        std::int32_t arrivals, service;
+    };
+    for (const Case c : {Case{1, 2}, Case{2, 1}, Case{30, 31}, Case{1, 31}}) {
+        const WaitEstimate w =
+            SingleServerMeanWait(NumberedStreamSeed(c.arrivals), NumberedStreamSeed(c.service), customers);
+        EXPECT_NEAR(w.mean, 9.0, w.halfWidth)
+            << "streams " << c.arrivals << " and " << c.service << ": " << w.mean << " +- " << w.halfWidth;
+        EXPECT_LT(w.halfWidth, 0.5); // narrow enough to tell a fault from chance
+    }
+    // The same test finds the fault of seeds 1 and 2: the services are the arrivals doubled.
+    const WaitEstimate related = SingleServerMeanWait(1, 2, customers);
+    EXPECT_GT(std::abs(related.mean - 9.0), 3 * related.halfWidth)
+        << "seeds 1 and 2: " << related.mean << " +- " << related.halfWidth;
 }
 
 } // namespace

@@ -1,0 +1,121 @@
+#include "library/OrvekResource.h"
+
+#include "kernel/Dispatcher.h"
+#include "kernel/Kernel.h"
+#include "kernel/ModelError.h"
+#include "kernel/Statements.h"
+#include "library/OrvekElement.h"
+
+#include <string>
+
+namespace orvek {
+
+OrvekResource::Claim::Claim(OrvekResource* resource, OrvekElement* element)
+    : resource(resource), element(element), next(&resource->claims_), prev(resource->claims_.prev) {
+    prev->next = this;
+    next->prev = this;
+}
+
+OrvekResource::Claim::~Claim() {
+    // Left without the unit (its process unwound by Stop or the element's destruction): the
+    // claim is withdrawn, or the unit already handed to it passed on.
+    if (!returned && resource != nullptr) resource->Withdraw(*this);
+    Unlink();
+}
+
+void OrvekResource::Claim::Unlink() {
+    prev->next = next;
+    next->prev = prev;
+    next = prev = this;
+}
+
+OrvekResource::OrvekResource(const std::string& name, std::int32_t capacity)
+    : claimants_(name), capacity_(capacity) {
+    if (capacity < 1) ModelError(ModelErrorId::ResourceCapacity, {name, std::to_string(capacity)});
+    statisticsStart_ = lastChange_ = Now();
+}
+
+OrvekResource::~OrvekResource() {
+    while (claims_.next != &claims_) {
+        Claim* claim = claims_.next;
+        claim->resource = nullptr;
+        claim->Unlink();
+    }
+}
+
+void OrvekResource::Acquire() {
+    OrvekProcessElement* current = CurrentElement();
+    if (!OnProcessStack() || current == nullptr) ModelError(ModelErrorId::NoCurrentElement, {"Acquire"});
+    auto* element = dynamic_cast<OrvekElement*>(current);
+    if (element == nullptr) ModelError(ModelErrorId::ClaimantNoElement, {current->Name, Name()});
+    // Every claim passes through the queue, so that its statistics cover all of them.
+    element->EnterQueue(claimants_);
+    // Units are free only while no claim waits: Release hands a unit straight on.
+    if (inUse_ < capacity_) {
+        element->LeaveQueue(claimants_);
+        ChangeInUse(+1);
+        ++acquisitions_;
+        return;
+    }
+    Claim claim(this, element);
+    // Woken by Grant; woken otherwise (a Resume by the model), it waits on.
+    while (!claim.granted)
+        Passivate();
+    claim.returned = true;
+}
+
+void OrvekResource::Release() {
+    if (inUse_ == 0) ModelError(ModelErrorId::ReleaseNothingInUse, {Name()});
+    for (Claim* claim = claims_.next; claim != &claims_; claim = claim->next) {
+        if (!claim->granted) {
+            Grant(*claim);
+            return;
+        }
+    }
+    ChangeInUse(-1);
+}
+
+void OrvekResource::Grant(Claim& claim) {
+    claim.granted = true;
+    claim.element->LeaveQueue(claimants_);
+    ++acquisitions_;
+    // A claimant the model has resumed or cancelled meanwhile finds its unit when it goes on.
+    if (claim.element->Status == esPassive) claim.element->Resume(Now());
+}
+
+void OrvekResource::Withdraw(Claim& claim) {
+    if (claim.granted) {
+        Release();
+        return;
+    }
+    // Looked up in the queue, not through the element: an element destroyed as a member
+    // object has already left its queues, and the rest of it is gone.
+    for (const TNode* node = claimants_.Head().Next(); node != &claimants_.Head(); node = node->Next()) {
+        if (node->Element() == claim.element) {
+            claim.element->LeaveQueue(claimants_);
+            return;
+        }
+    }
+}
+
+void OrvekResource::ChangeInUse(std::int32_t by) {
+    const double now = Now();
+    busyArea_ += inUse_ * (now - lastChange_);
+    lastChange_ = now;
+    inUse_ += by;
+}
+
+double OrvekResource::AvgInUse() const {
+    const double now = Now();
+    if (now <= statisticsStart_) return inUse_;
+    return (busyArea_ + inUse_ * (now - lastChange_)) / (now - statisticsStart_);
+}
+
+void OrvekResource::ResetStatistics() {
+    statisticsStart_ = lastChange_ = Now();
+    busyArea_ = 0;
+    acquisitions_ = 0;
+    claimants_.ResetStatistics();
+}
+
+} // namespace orvek
