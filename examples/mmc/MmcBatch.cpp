@@ -1,0 +1,101 @@
+// mmc-batch: the M/M/c queue run headless, its results beside the exact values.
+
+#include "kernel/Kernel.h"
+#include "library/HeadlessProgram.h"
+#include "mmc/ErlangC.h"
+#include "mmc/MmcModel.h"
+#include "mmc/MmcOptions.h"
+
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace orvek;
+
+namespace {
+
+std::string Number(double value) {
+    std::ostringstream text;
+    text.precision(6);
+    text << value;
+    return text.str();
+}
+
+std::string Table(const mmc::MmcOptions& options, const mmc::MmcResults& run,
+                  const mmc::ErlangCValues& exact) {
+    const mmc::MmcParameters& p = options.Parameters;
+    char line[160];
+    std::string text = "M/M/c queue: " + std::to_string(p.Servers) + " servers, arrival rate " +
+                       Number(p.ArrivalRate) + ", service rate " + Number(p.ServiceRate) + ", replication " +
+                       std::to_string(p.Replication) + ", until " + Number(options.Until) + "\n";
+    std::snprintf(line, sizeof line, "%-20s %14s %14s\n", "", "simulated", "Erlang C");
+    text += line;
+    std::snprintf(line, sizeof line, "%-20s %14.6f %14.6f\n", "Mean waiting time", run.MeanWait,
+                  exact.MeanWait);
+    text += line;
+    std::snprintf(line, sizeof line, "%-20s %14.6f %14.6f\n", "Mean queue length", run.MeanQueueLength,
+                  exact.MeanQueueLength);
+    text += line;
+    std::snprintf(line, sizeof line, "%-20s %14.6f %14.6f\n", "Utilisation", run.Utilisation,
+                  exact.Utilisation);
+    text += line;
+    std::snprintf(line, sizeof line, "%-20s %14lld\n", "Customers served",
+                  static_cast<long long>(run.Served));
+    text += line;
+    return text;
+}
+
+// The shortest text that reads back as the same double.
+std::string JsonNumber(double value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::string JsonPair(const char* name, double simulated, double exact) {
+    return std::string(" \"") + name + "\": {\"simulated\": " + JsonNumber(simulated) +
+           ", \"erlangC\": " + JsonNumber(exact) + "},\n";
+}
+
+std::string Json(const mmc::MmcOptions& options, const mmc::MmcResults& run,
+                 const mmc::ErlangCValues& exact) {
+    const mmc::MmcParameters& p = options.Parameters;
+    return "{\"servers\": " + std::to_string(p.Servers) + ", \"arrivalRate\": " + JsonNumber(p.ArrivalRate) +
+           ", \"serviceRate\": " + JsonNumber(p.ServiceRate) +
+           ", \"replication\": " + std::to_string(p.Replication) +
+           ", \"until\": " + JsonNumber(options.Until) + ",\n" +
+           JsonPair("meanWait", run.MeanWait, exact.MeanWait) +
+           JsonPair("meanQueueLength", run.MeanQueueLength, exact.MeanQueueLength) +
+           JsonPair("utilisation", run.Utilisation, exact.Utilisation) +
+           " \"customersServed\": " + std::to_string(run.Served) + "}\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    const auto options = mmc::ParseMmcOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!options) {
+        std::cerr << "mmc-batch: " << error << "\n\n" << mmc::MmcUsage("mmc-batch");
+        return 2;
+    }
+    if (options->Help) {
+        std::cout << mmc::MmcUsage("mmc-batch");
+        return 0;
+    }
+    const mmc::MmcParameters& p = options->Parameters;
+    HeadlessProgram program({[&p] {
+                                 SetModelName("mmc");
+                                 mmc::MmcStartUp(p);
+                             },
+                             mmc::MmcShutDown});
+    SetStopTime(options->Until);
+    RunSimulation();
+    const mmc::MmcResults run = mmc::Results();
+    const mmc::ErlangCValues exact = mmc::ErlangC(p.ArrivalRate, p.ServiceRate, p.Servers);
+    std::cout << (options->Json ? Json(*options, run, exact) : Table(*options, run, exact)) << std::flush;
+    return std::cout ? 0 : 1;
+}
