@@ -83,7 +83,8 @@ void Dispatcher::Dispatch() {
         if (!k.set.StillChosen(chosen, chosenSerial)) continue;
 
         // 8. Activate the chosen notice, with the server's permission when coupled to one.
-        if (chosen->Time < k.stopTime && !k.pacing.GivenUp()) {
+        // The time list's sentinel (never) is no event, even before a stop time above never.
+        if (chosen->Time < k.stopTime && !k.set.IsTimeSentinel(chosen) && !k.pacing.GivenUp()) {
             if (TEventNotice* allowed = k.pacing.MayActivate(chosen, chosenSerial)) ResumeCurrent(allowed);
             continue;
         }

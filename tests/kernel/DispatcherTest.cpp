@@ -3,6 +3,8 @@
 
 #include "KernelFixture.h"
 
+#include <limits>
+
 namespace orvek::testing {
 namespace {
 
@@ -34,6 +36,8 @@ TEST_F(DispatcherTest, RunThatRunsOutOfEventsKeepsItsClockUnlessItHasAStopTime) 
         {"last event at 7.5", Never, 7.5, "ended@7.50"},
         {"stop time 20, nothing after 7.5", 20, 7.5, "ended@20.00"},
         {"stop time 5, an event waits at 7.5", 5, 7.5, "ended@5.00"},
+        // A stop time above never must not take the end of the time list for an event.
+        {"stop time infinity, last event at 7.5", std::numeric_limits<double>::infinity(), 7.5, "ended@7.50"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
