@@ -259,7 +259,8 @@ TEST_F(BatchFilesTest, ACsvFileThatFailsDuringTheRunIsNamedAndKeepsTheLastRunsFi
         ::dup2(::open(summary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
         ::dup2(::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
         // The passing times take about 780 KB, the waiting times on each side about 380 KB.
-        ::execl(HALVO_BATCH, HALVO_BATCH, "--until", "1e6", "--csv-dir", dir_.c_str(), nullptr);
+        // Quiet: under the sanitizers on a busy machine the run can outlast the progress line's 5 s.
+        ::execl(HALVO_BATCH, HALVO_BATCH, "--until", "1e6", "--quiet", "--csv-dir", dir_.c_str(), nullptr);
         ::_exit(127);
     }
     int status = 0;
