@@ -4,6 +4,7 @@
 // that is shown. Prints the median of several timed runs per mode, then the same for the
 // drawing of the polygons alone.
 #include "../Median.h"
+#include "FramesPerSecond.h"
 #include "animation/DemoScene.h"
 #include "animation/FrameConversion.h"
 
@@ -15,16 +16,8 @@
 
 namespace {
 
+using orvek::bench::FramesPerSecond;
 using orvek::bench::Median;
-using Clock = std::chrono::steady_clock;
-
-template <typename Frame> double FramesPerSecond(int frames, Frame&& frame) {
-    const auto start = Clock::now();
-    for (int i = 0; i < frames; ++i)
-        frame();
-    const std::chrono::duration<double> seconds = Clock::now() - start;
-    return frames / seconds.count();
-}
 
 } // namespace
 

@@ -9,6 +9,7 @@
 //   frame+paint    the same, then painted on the window and flushed to the display
 //   frame+picture  frame+paint with a background picture under the scene
 #include "../Median.h"
+#include "FramesPerSecond.h"
 #include "animation/AnimationScene.h"
 #include "animation/DemoScene.h"
 #include "desktop/GMPView.h"
@@ -27,16 +28,8 @@
 
 namespace {
 
+using orvek::bench::FramesPerSecond;
 using orvek::bench::Median;
-using Clock = std::chrono::steady_clock;
-
-template <typename Frame> double FramesPerSecond(int frames, Frame&& frame) {
-    const auto start = Clock::now();
-    for (int i = 0; i < frames; ++i)
-        frame(i);
-    const std::chrono::duration<double> seconds = Clock::now() - start;
-    return frames / seconds.count();
-}
 
 } // namespace
 
@@ -61,8 +54,8 @@ int main(int argc, char** argv) {
     orvek::TGMPView& area = *window.GMPArea();
     orvek::TGMP& view = area.Renderer();
     orvek::SetUpDemoView(view);
-    std::printf("view: %d x %d, platform %s, %d frames per run, %d runs, median\n", view.Width(), view.Height(),
-                qPrintable(QGuiApplication::platformName()), frames, runs);
+    std::printf("view: %d x %d, platform %s, %d frames per run, %d runs, median\n", view.Width(),
+                view.Height(), qPrintable(QGuiApplication::platformName()), frames, runs);
 
     // The cube moves a little every frame, as a model's objects do, so each frame is prepared
     // and drawn anew.

@@ -19,7 +19,6 @@ PosixTransport::~PosixTransport() {
 void PosixTransport::Connect(const std::string& host, std::uint16_t port) {
     Shut();
     addresses_.clear();
-    lengths_.clear();
     nextAddress_ = 0;
     unsent_.clear();
     addrinfo hints{};
@@ -32,10 +31,10 @@ void PosixTransport::Connect(const std::string& host, std::uint16_t port) {
         return;
     }
     for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
-        sockaddr_storage address{};
-        std::memcpy(&address, a->ai_addr, a->ai_addrlen);
+        Address address{};
+        std::memcpy(&address.Storage, a->ai_addr, a->ai_addrlen);
+        address.Length = a->ai_addrlen;
         addresses_.push_back(address);
-        lengths_.push_back(a->ai_addrlen);
     }
     ::freeaddrinfo(found);
     lastError_ = "no address";
@@ -46,14 +45,13 @@ void PosixTransport::Connect(const std::string& host, std::uint16_t port) {
 // Each address the name has, in turn, until one takes the connection.
 void PosixTransport::TryNextAddress() {
     while (nextAddress_ < addresses_.size()) {
-        const sockaddr_storage& address = addresses_[nextAddress_];
-        const socklen_t length = lengths_[nextAddress_++];
-        fd_ = ::socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const Address& address = addresses_[nextAddress_++];
+        fd_ = ::socket(address.Storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (fd_ < 0) {
             lastError_ = std::strerror(errno);
             continue;
         }
-        if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+        if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address.Storage), address.Length) == 0) {
             ConnectionMade();
             return;
         }

@@ -49,8 +49,11 @@ private:
     ModelLink& link_;
     State state_ = State::Closed;
     int fd_ = -1;
-    std::vector<sockaddr_storage> addresses_;
-    std::vector<socklen_t> lengths_;
+    struct Address {
+        sockaddr_storage Storage;
+        socklen_t Length;
+    };
+    std::vector<Address> addresses_; // of the host name, tried in turn
     std::size_t nextAddress_ = 0;
     std::string lastError_;
     std::string unsent_;
