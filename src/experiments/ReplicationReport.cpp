@@ -1,0 +1,209 @@
+#include "experiments/ReplicationReport.h"
+
+#include "experiments/StudentT.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+
+namespace orvek {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The key of a summary's replication number.
+constexpr const char* ReplicationKey = "replication";
+
+std::string Shown(const Json& value) {
+    return value.dump();
+}
+
+// The name by which an element of an array is known in a label: its "name" or "title", or
+// its place.
+std::string ElementLabel(const Json& element, std::size_t index) {
+    if (element.is_object()) {
+        for (const char* key : {"name", "title"}) {
+            const auto found = element.find(key);
+            if (found != element.end() && found->is_string()) return found->get<std::string>();
+        }
+    }
+    return std::to_string(index);
+}
+
+std::string Joined(const std::string& label, const std::string& part) {
+    return label.empty() ? part : label + " " + part;
+}
+
+// Walks `value` along `shape`: appends every number's value (nullopt for null) to `values`
+// and, with `labels`, its label. Throws std::invalid_argument at the first difference.
+void Walk(const Json& value, const Json& shape, const std::string& where, const std::string& label, bool top,
+          std::vector<std::optional<double>>& values, std::vector<std::string>* labels) {
+    const auto differs = [&](const std::string& what) {
+        throw std::invalid_argument("does not match the first summary at " + (where.empty() ? "/" : where) +
+                                    ": " + what);
+    };
+    if (shape.is_number() || shape.is_null()) {
+        if (value.is_number())
+            values.push_back(value.get<double>());
+        else if (value.is_null())
+            values.emplace_back();
+        else
+            differs("a number was expected, not " + Shown(value));
+        if (labels) labels->push_back(label);
+        return;
+    }
+    if (shape.is_object()) {
+        if (!value.is_object()) differs("an object was expected, not " + Shown(value));
+        for (const auto& [key, inner] : value.items())
+            if (!shape.contains(key)) differs("\"" + key + "\" is new");
+        for (const auto& [key, inner] : shape.items()) {
+            if (top && key == ReplicationKey) continue;
+            const auto found = value.find(key);
+            if (found == value.end()) differs("\"" + key + "\" is missing");
+            Walk(*found, inner, where + "/" + key, Joined(label, key), false, values, labels);
+        }
+        return;
+    }
+    if (shape.is_array()) {
+        if (!value.is_array()) differs("an array was expected, not " + Shown(value));
+        if (value.size() != shape.size())
+            differs(std::to_string(value.size()) + " entries instead of " + std::to_string(shape.size()));
+        for (std::size_t i = 0; i < shape.size(); ++i)
+            Walk(value[i], shape[i], where + "/" + std::to_string(i), Joined(label, ElementLabel(shape[i], i)),
+                 false, values, labels);
+        return;
+    }
+    // Texts and truth values name things: they must be the same in every replication.
+    if (value != shape) differs(Shown(value) + " instead of " + Shown(shape));
+}
+
+std::string Number(double value) {
+    if (std::isnan(value)) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
+
+} // namespace
+
+double Estimate::HalfWidth() const {
+    if (count < 2) return std::numeric_limits<double>::quiet_NaN();
+    const double t = StudentTQuantile(0.5 + ReportConfidence / 2, static_cast<int>(count - 1));
+    return t * standardDeviation / std::sqrt(static_cast<double>(count));
+}
+
+void ReplicationReport::Add(const Json& summary) {
+    if (!summary.is_object()) throw std::invalid_argument("a summary must be a JSON object, not " + Shown(summary));
+    std::optional<std::int64_t> number;
+    if (const auto found = summary.find(ReplicationKey); found != summary.end()) {
+        if (!found->is_number_integer() || found->get<std::int64_t>() < 0)
+            throw std::invalid_argument("\"replication\" must be a whole number of 0 or more, not " +
+                                        Shown(*found));
+        number = found->get<std::int64_t>();
+        if (numbers_.count(*number))
+            throw std::invalid_argument("replication " + std::to_string(*number) + " comes twice");
+    }
+    const bool first = count_ == 0;
+    std::vector<std::optional<double>> values;
+    std::vector<std::string> labels;
+    Walk(summary, first ? summary : shape_, "", "", true, values, first ? &labels : nullptr);
+    if (first) {
+        shape_ = summary;
+        for (std::string& label : labels)
+            leaves_.push_back({std::move(label), {}, 0});
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (!values[i]) continue;
+        Leaf& leaf = leaves_[i];
+        Estimate& e = leaf.estimate;
+        const double x = *values[i];
+        ++e.count;
+        const double delta = x - e.mean;
+        e.mean += delta / static_cast<double>(e.count);
+        leaf.m2 += delta * (x - e.mean);
+        e.standardDeviation = e.count > 1 ? std::sqrt(leaf.m2 / static_cast<double>(e.count - 1)) : 0;
+    }
+    ++count_;
+    if (number) numbers_.insert(*number);
+}
+
+Json ReplicationReport::Replace(const Json& shape, std::size_t& leaf, bool top) const {
+    if (shape.is_number() || shape.is_null()) {
+        const Estimate& e = leaves_[leaf++].estimate;
+        const double halfWidth = e.HalfWidth();
+        Json replaced = Json::object();
+        replaced["mean"] = e.count > 0 ? Json(e.mean) : Json();
+        replaced["half_width"] = std::isnan(halfWidth) ? Json() : Json(halfWidth);
+        replaced["n"] = e.count;
+        return replaced;
+    }
+    if (shape.is_object()) {
+        Json replaced = Json::object();
+        for (const auto& [key, inner] : shape.items())
+            if (!(top && key == ReplicationKey)) replaced[key] = Replace(inner, leaf, false);
+        return replaced;
+    }
+    if (shape.is_array()) {
+        Json replaced = Json::array();
+        for (const Json& inner : shape)
+            replaced.push_back(Replace(inner, leaf, false));
+        return replaced;
+    }
+    return shape;
+}
+
+nlohmann::ordered_json ReplicationReport::ToJson() const {
+    nlohmann::ordered_json report = nlohmann::ordered_json::object();
+    report["replications"] = count_;
+    report["numbers"] = numbers_;
+    report["confidence"] = ReportConfidence;
+    std::size_t leaf = 0;
+    report["statistics"] = count_ > 0 ? Replace(shape_, leaf, true) : nlohmann::ordered_json();
+    return report;
+}
+
+std::string ReplicationReport::ToTable() const {
+    std::string text = "Means over " + std::to_string(count_) + " replication" + (count_ == 1 ? "" : "s") +
+                       " with their 95% confidence intervals (Student t)\n";
+    std::size_t width = 9;
+    for (const Leaf& leaf : leaves_)
+        width = std::max(width, leaf.label.size());
+    char line[512];
+    std::snprintf(line, sizeof line, "%-*s %14s %14s %6s\n", static_cast<int>(width), "statistic", "mean",
+                  "+/-", "n");
+    text += line;
+    for (const Leaf& leaf : leaves_) {
+        const Estimate& e = leaf.estimate;
+        text += leaf.label + std::string(width - leaf.label.size(), ' ');
+        std::snprintf(line, sizeof line, " %14s %14s %6lld\n",
+                      Number(e.count > 0 ? e.mean : std::numeric_limits<double>::quiet_NaN()).c_str(),
+                      Number(e.HalfWidth()).c_str(), static_cast<long long>(e.count));
+        text += line;
+    }
+    return text;
+}
+
+std::vector<Json> ReadSummaries(std::istream& input, const std::string& name) {
+    std::vector<Json> summaries;
+    for (;;) {
+        input >> std::ws;
+        if (input.peek() == std::char_traits<char>::eof()) break;
+        Json value;
+        try {
+            input >> value;
+        } catch (const Json::exception& error) {
+            throw std::invalid_argument(name + ": summary " + std::to_string(summaries.size() + 1) +
+                                        " is not JSON: " + error.what());
+        }
+        if (!value.is_object())
+            throw std::invalid_argument(name + ": summary " + std::to_string(summaries.size() + 1) +
+                                        " is not a JSON object");
+        summaries.push_back(std::move(value));
+    }
+    if (input.bad()) throw std::invalid_argument(name + ": cannot be read");
+    return summaries;
+}
+
+} // namespace orvek

@@ -1,0 +1,141 @@
+// The report over replications: means and intervals against values worked out by hand, the
+// summaries it refuses, and reading JSON lines.
+
+#include "experiments/ReplicationReport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
+
+namespace orvek::testing {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json Summary(int replication, double wait, double count, const char* name = "Lock") {
+    return {{"replication", replication},
+            {"clock", 1000},
+            {"queues", {{{"name", name}, {"avg_wait", wait}}}},
+            {"collections", {{{"title", "Passing time"}, {"count", count}, {"max", nullptr}}}}};
+}
+
+TEST(ReplicationReportTest, MeansAndStudentTIntervalsMatchHandWorkedValues) {
+    ReplicationReport report;
+    // avg_wait 1, 2, 3, 4: mean 2.5, standard deviation sqrt(5/3) = 1.2909944;
+    // t(0.975, 3) = 3.1824463, half-width 3.1824463 * 1.2909944 / 2 = 2.0542603.
+    report.Add(Summary(4, 1, 10));
+    report.Add(Summary(7, 2, 10));
+    report.Add(Summary(5, 3, 10));
+    report.Add(Summary(6, 4, 10));
+    EXPECT_EQ(report.Count(), 4u);
+    EXPECT_EQ(report.Replications(), (std::set<std::int64_t>{4, 5, 6, 7}));
+
+    const Json json = report.ToJson();
+    EXPECT_EQ(json["replications"], 4);
+    EXPECT_EQ(json["numbers"], Json::parse("[4, 5, 6, 7]"));
+    EXPECT_EQ(json["confidence"], 0.95);
+    const Json& wait = json["statistics"]["queues"][0]["avg_wait"];
+    EXPECT_DOUBLE_EQ(wait["mean"].get<double>(), 2.5);
+    EXPECT_NEAR(wait["half_width"].get<double>(), 2.0542603, 1e-6);
+    EXPECT_EQ(wait["n"], 4);
+    // Names stay; a number that is the same everywhere has no spread; one that no
+    // replication had has neither mean nor interval.
+    EXPECT_EQ(json["statistics"]["queues"][0]["name"], "Lock");
+    EXPECT_FALSE(json["statistics"].contains("replication"));
+    EXPECT_EQ(json["statistics"]["clock"], Json::parse(R"({"mean": 1000.0, "half_width": 0.0, "n": 4})"));
+    EXPECT_EQ(json["statistics"]["collections"][0]["max"],
+              Json::parse(R"({"mean": null, "half_width": null, "n": 0})"));
+
+    const std::string table = report.ToTable();
+    EXPECT_EQ(table.rfind("Means over 4 replications with their 95% confidence intervals (Student t)\n", 0), 0u)
+        << table;
+    EXPECT_NE(table.find("queues Lock avg_wait                      2.5        2.05426      4\n"),
+              std::string::npos)
+        << table;
+    EXPECT_NE(table.find("collections Passing time max                -              -      0\n"),
+              std::string::npos)
+        << table;
+}
+
+TEST(ReplicationReportTest, NullsAreLeftOutAndOneValueHasNoInterval) {
+    ReplicationReport report;
+    Json first = Summary(0, 5, 1);
+    first["queues"][0]["avg_wait"] = nullptr;
+    report.Add(first);
+    report.Add(Summary(1, 7, 1));
+    const Json wait = report.ToJson()["statistics"]["queues"][0]["avg_wait"];
+    EXPECT_EQ(wait, Json::parse(R"({"mean": 7.0, "half_width": null, "n": 1})"));
+}
+
+TEST(ReplicationReportTest, RefusesSummariesThatDoNotMatchTheFirst) {
+    struct Case {
+        const char* name;
+        Json summary;
+        const char* error;
+    };
+    Json missing = Summary(1, 1, 1);
+    missing.erase("clock");
+    Json added = Summary(1, 1, 1);
+    added["extra"] = 1;
+    Json longer = Summary(1, 1, 1);
+    longer["queues"].push_back(longer["queues"][0]);
+    Json text = Summary(1, 1, 1);
+    text["clock"] = "late";
+    const Case cases[] = {
+        {"missing", missing, "does not match the first summary at /: \"clock\" is missing"},
+        {"added", added, "does not match the first summary at /: \"extra\" is new"},
+        {"longer", longer, "does not match the first summary at /queues: 2 entries instead of 1"},
+        {"renamed", Summary(1, 1, 1, "Gate"),
+         "does not match the first summary at /queues/0/name: \"Gate\" instead of \"Lock\""},
+        {"text", text, "does not match the first summary at /clock: a number was expected, not \"late\""},
+        {"twice", Summary(0, 1, 1), "replication 0 comes twice"},
+        {"negative", Summary(-1, 1, 1), "\"replication\" must be a whole number of 0 or more, not -1"},
+        {"array", Json::array(), "a summary must be a JSON object, not []"},
+    };
+    for (const Case& c : cases) {
+        ReplicationReport report;
+        report.Add(Summary(0, 1, 1));
+        try {
+            report.Add(c.summary);
+            ADD_FAILURE() << c.name << " was taken";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(std::string(error.what()), c.error) << c.name;
+        }
+        // The refused summary left nothing behind.
+        EXPECT_EQ(report.Count(), 1u) << c.name;
+        EXPECT_EQ(report.ToJson()["statistics"]["queues"][0]["avg_wait"]["n"], 1) << c.name;
+    }
+}
+
+TEST(ReplicationReportTest, ReadsJsonLinesAndNamesWhatIsNotASummary) {
+    std::istringstream lines("{\"a\": 1}\n{\"a\": 2}\n\n  {\"a\":\n 3}\n");
+    const auto summaries = ReadSummaries(lines, "runs.jsonl");
+    ASSERT_EQ(summaries.size(), 3u);
+    EXPECT_EQ(summaries[2]["a"], 3);
+
+    std::istringstream empty("  \n");
+    EXPECT_TRUE(ReadSummaries(empty, "empty").empty());
+
+    const struct {
+        const char* text;
+        const char* start;
+    } bad[] = {
+        {"{\"a\": 1}\n{\"a\": ", "runs.jsonl: summary 2 is not JSON: "},
+        {"{\"a\": 1} [1, 2]", "runs.jsonl: summary 2 is not a JSON object"},
+        {"Segmentation fault\n", "runs.jsonl: summary 1 is not JSON: "},
+    };
+    for (const auto& b : bad) {
+        std::istringstream input(b.text);
+        try {
+            ReadSummaries(input, "runs.jsonl");
+            ADD_FAILURE() << b.text;
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(b.start, 0), 0u) << error.what();
+        }
+    }
+}
+
+} // namespace
+} // namespace orvek::testing
