@@ -15,11 +15,14 @@ namespace {
 
 std::unique_ptr<MmcModel> model;
 
+std::int32_t ReplicationStream(std::int32_t stream, const MmcParameters& p) {
+    return JumpedSeed(NumberedStreamSeed(stream), static_cast<std::uint64_t>(p.Replication) * ReplicationJump);
+}
 std::int32_t ArrivalStream(const MmcParameters& p) {
-    return NumberedStreamSeed(2 * p.Replication + 1);
+    return ReplicationStream(1, p);
 }
 std::int32_t ServiceStream(const MmcParameters& p) {
-    return NumberedStreamSeed(2 * p.Replication + 2);
+    return ReplicationStream(ServiceStreamNumber, p);
 }
 
 } // namespace
@@ -90,6 +93,10 @@ void MmcShutDown() {
     }
     model->Arrivals.reset();
     model.reset();
+}
+
+void MmcResetStatistics() {
+    model->Servers.ResetStatistics();
 }
 
 MmcResults Results() {

@@ -3,8 +3,11 @@
 // them, take one of c identical servers (waiting first come first served while all are
 // busy), are served for an exponential time and leave.
 //
-// Replication r draws its arrivals from numbered stream 2r + 1 and its service times from
-// stream 2r + 2, so replications 0 to 14 are independent runs of the same model.
+// Replication r draws its arrivals from numbered stream 1 and its service times from
+// numbered stream 17, each jumped on by r * ReplicationJump draws: stream 17 starts half the
+// generator's cycle after stream 1, so the arrivals of replications 0 to MaxReplication fill
+// the first half and their service times the second without meeting, as long as a run
+// takes fewer than ReplicationJump draws from each (MaxDrawsPerStream leaves a margin).
 
 #include "library/OrvekElement.h"
 #include "library/OrvekResource.h"
@@ -24,8 +27,19 @@ struct MmcParameters {
 };
 
 inline constexpr std::int32_t MaxServers = 1000;
-// Two numbered streams per replication.
-inline constexpr std::int32_t MaxReplication = orvek::StreamCount / 2 - 1;
+inline constexpr std::int32_t MaxReplication = 99;
+inline constexpr std::int32_t ServiceStreamNumber = 17;
+// Odd, at most the 16 stream jumps between streams 1 and 17 shared by the 100 replications,
+// and the one of those whose multiplier spreads the pairs of neighbouring replications'
+// numbers most evenly (the generator's lattice test).
+inline constexpr std::int64_t ReplicationJump = 1339585;
+static_assert((MaxReplication + 1) * ReplicationJump <= (ServiceStreamNumber - 1) * orvek::StreamJump);
+// The service times of the last replications run on round the cycle, and end before stream 1.
+static_assert((ServiceStreamNumber - 1) * orvek::StreamJump + (MaxReplication + 1) * ReplicationJump <=
+              std::int64_t{1} << 28);
+// A run draws about ArrivalRate * Until numbers from each stream; half a jump leaves room
+// for the random spread of the count.
+inline constexpr double MaxDrawsPerStream = ReplicationJump / 2.0;
 
 // Why the parameters make no stable model, or empty when they do.
 std::string ValidateParameters(const MmcParameters& parameters);
@@ -72,5 +86,8 @@ struct MmcResults {
     std::int64_t Served;    // customers that have taken a server
 };
 MmcResults Results();
+
+// The end of a warm-up: the servers' statistics and their queue's start afresh at the clock.
+void MmcResetStatistics();
 
 } // namespace mmc

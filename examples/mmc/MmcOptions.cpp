@@ -9,11 +9,6 @@
 namespace mmc {
 namespace {
 
-// The arrivals take about ArrivalRate x Until draws from their stream, and the service as
-// many from the next; beyond StreamJump draws a stream runs into its neighbour's numbers.
-// Half of it leaves room for the random spread of the count.
-constexpr double MaxDrawsPerStream = orvek::StreamJump / 2.0;
-
 bool ParseNumber(const std::string& text, double& value) {
     if (text.empty()) return false;
     errno = 0;

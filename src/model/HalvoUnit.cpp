@@ -4,6 +4,8 @@
 #include "library/ElementRegistries.h"
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 using namespace orvek;
 
@@ -28,13 +30,22 @@ HalvoModel& Model() {
 TShip::TShip(double length, std::int32_t side)
     : OrvekElement("Ship", &TShip::Process), Side(side), Length(length) {}
 
-TGenerator::TGenerator() : OrvekElement("Generator", &TGenerator::Process) {}
+std::int32_t ReplicationSeed(std::int32_t seed, std::int32_t replication) {
+    if (replication < 0 || replication > MaxReplication)
+        throw std::invalid_argument("the ship lock has replications 0 to " + std::to_string(MaxReplication) +
+                                    ", not " + std::to_string(replication));
+    return JumpedSeed(seed, static_cast<std::uint64_t>(replication) * ReplicationJump);
+}
+
+TGenerator::TGenerator(std::int32_t replication)
+    : OrvekElement("Generator", &TGenerator::Process), InterArrival{ReplicationSeed(520623, replication), 20.0},
+      ShipLength{ReplicationSeed(31659442, replication), 15.0, 30.0},
+      sideSeed_(ReplicationSeed(20746501, replication)) {}
 
 void TGenerator::Process() {
-    std::int32_t sideStream = 20746501;
     for (;;) {
         const double length = ShipLength.Sample();
-        const std::int32_t side = NextRandom(sideStream) < 0.5 ? 0 : 1;
+        const std::int32_t side = NextRandom(sideSeed_) < 0.5 ? 0 : 1;
         auto* ship = new TShip(length, side); // owned by the model until the lock keeper destroys it
         Queue(side).AddToTail(ship);
         Hold(InterArrival.Sample());
@@ -98,11 +109,16 @@ void TLockKeeper::Busy(TLockPhase phase, double duration, const TShip* ship) {
 }
 
 void HalvoStartUp() {
+    HalvoStartReplication(0);
+}
+
+void HalvoStartReplication(std::int32_t replication) {
+    ReplicationSeed(1, replication); // refused before anything is built
     model = std::make_unique<HalvoModel>();
     model->ModelQueues[Lock] = std::make_unique<OrvekQueue>("Lock");
     model->ModelQueues[LeftArrivals] = std::make_unique<OrvekQueue>("LeftArrivals");
     model->ModelQueues[RightArrivals] = std::make_unique<OrvekQueue>("RightArrivals");
-    model->Generator = std::make_unique<TGenerator>();
+    model->Generator = std::make_unique<TGenerator>(replication);
     model->Generator->Start(Now());
     model->KeeperSide = 0;
     model->LockLength = 60.0;
@@ -113,6 +129,13 @@ void HalvoStartUp() {
     model->ModelCollections[WaitingRight] =
         std::make_unique<OrvekCollection>("Waitingtime ships arriving right");
     model->ModelCollections[PassingTime] = std::make_unique<OrvekCollection>("Passing time");
+}
+
+void HalvoResetStatistics() {
+    for (auto& queue : model->ModelQueues)
+        queue->ResetStatistics();
+    for (auto& collection : model->ModelCollections)
+        collection->ClearValues();
 }
 
 void HalvoShutDown() {

@@ -21,13 +21,33 @@ public:
     double Length;
 };
 
+// Replications. Replication 0 draws from the model's own seeds (those of the desktop
+// program); replication r from each of them jumped on by r * ReplicationJump draws. The three
+// seeds lie on three different cycles of the generator, so no two streams of one replication
+// ever meet; the shortest cycle (the ship lengths', 2^27 draws, as its seed is even) holds
+// MaxReplication + 1 jumps and 240,000 draws more, so replications 0 to MaxReplication do not
+// overlap as long as each takes fewer than ReplicationJump draws from a stream: one draw per
+// ship, and a ship comes every 20 time units on average. ReplicationUntil keeps a run at
+// 50,000 ships expected, far below that. The jump is odd, and the one of all odd numbers near
+// 2^27 / 1000 whose multiplier spreads the pairs of neighbouring replications' numbers most
+// evenly (the generator's lattice test).
+inline constexpr std::int32_t MaxReplication = 999;
+inline constexpr std::int64_t ReplicationJump = 131319;
+inline constexpr double ReplicationUntil = 1E6;
+
+// The seed of replication `replication` for the model's seed `seed`.
+std::int32_t ReplicationSeed(std::int32_t seed, std::int32_t replication);
+
 class TGenerator : public orvek::OrvekElement {
 public:
-    TGenerator();
+    explicit TGenerator(std::int32_t replication = 0);
     void Process() override;
 
-    orvek::TExponentialDistribution InterArrival{520623, 20.0};
-    orvek::TUniformDistribution ShipLength{31659442, 15.0, 30.0};
+    orvek::TExponentialDistribution InterArrival;
+    orvek::TUniformDistribution ShipLength;
+
+private:
+    std::int32_t sideSeed_; // which side a ship arrives at
 };
 
 // What the lock keeper is busy with at the moment.
@@ -83,6 +103,12 @@ HalvoModel& Model();
 // Builds the queues, starts the generator and the lock keeper at the current clock and
 // creates the collections (the kernel and the element registries must be started).
 void HalvoStartUp();
+// The same with the generator drawing from the streams of `replication` (0 to
+// MaxReplication); replication 0 is HalvoStartUp.
+void HalvoStartReplication(std::int32_t replication);
+// The end of a warm-up: every queue's statistics start afresh at the clock, and every
+// collection's observations are cleared; the ships stay where they are.
+void HalvoResetStatistics();
 // Destroys the model, with every ship still waiting or in the lock.
 void HalvoShutDown();
 

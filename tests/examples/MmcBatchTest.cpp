@@ -57,7 +57,7 @@ TEST(MmcBatchTest, RefusesBadParametersWithExitCodeTwo) {
         {"--servers 2.5", "--servers needs a whole number, not \"2.5\""},
         {"--service-rate -1", "the service rate must be a positive number"},
         {"--arrival-rate nan", "--arrival-rate needs a number, not \"nan\""},
-        {"--replication 15", "the replication must be 0 to 14, not 15"},
+        {"--replication 100", "the replication must be 0 to 99, not 100"},
         {"--until 0", "the run length --until must be positive"},
         {"--until 1e7", "needs more random numbers than a stream holds"},
         {"--until", "--until needs a value"},

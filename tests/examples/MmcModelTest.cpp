@@ -94,8 +94,8 @@ TEST(MmcModelTest, RefusesParametersWithoutAStableQueue) {
         {{1, INFINITY, 3, 0}, "the service rate must be a positive number, not inf"},
         {{1, 1.0, 0, 0}, "the number of servers must be 1 to 1000, not 0"},
         {{1, 1.0, 1001, 0}, "the number of servers must be 1 to 1000, not 1001"},
-        {{1, 1.0, 3, -1}, "the replication must be 0 to 14, not -1"},
-        {{1, 1.0, 3, 15}, "the replication must be 0 to 14, not 15"},
+        {{1, 1.0, 3, -1}, "the replication must be 0 to 99, not -1"},
+        {{1, 1.0, 3, 100}, "the replication must be 0 to 99, not 100"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ValidateParameters(c.p), c.error ? c.error : "");
