@@ -1,0 +1,96 @@
+// Replications of the ship lock: their seeds, and whole runs of them; the end of a warm-up.
+
+#include "collections/RunSummary.h"
+#include "experiments/WarmUp.h"
+#include "kernel/Kernel.h"
+#include "library/HeadlessProgram.h"
+#include "model/HalvoUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace halvo::testing {
+namespace {
+
+// The summary of a whole run, with its replication and warm-up.
+std::string RunSummary(std::int32_t replication, double until, double warmUp = 0) {
+    std::unique_ptr<orvek::TWarmUp> warmUpElement;
+    orvek::HeadlessProgram program({[&] {
+                                        HalvoStartReplication(replication);
+                                        if (warmUp > 0) warmUpElement = orvek::StartWarmUp(warmUp, HalvoResetStatistics);
+                                    },
+                                    [&] {
+                                        warmUpElement.reset();
+                                        HalvoShutDown();
+                                    }});
+    orvek::SetStopTime(until);
+    orvek::RunSimulation();
+    return orvek::RunSummaryJson();
+}
+
+TEST(ReplicationTest, ReplicationZeroIsTheModelsOwnRunAndTheOthersAreJumpedOn) {
+    for (std::int32_t seed : {520623, 31659442, 20746501}) {
+        EXPECT_EQ(ReplicationSeed(seed, 0), seed);
+        EXPECT_EQ(ReplicationSeed(seed, 7), orvek::JumpedSeed(seed, 7 * ReplicationJump));
+    }
+    EXPECT_THROW(ReplicationSeed(520623, -1), std::invalid_argument);
+    EXPECT_THROW(ReplicationSeed(520623, MaxReplication + 1), std::invalid_argument);
+    EXPECT_NO_THROW(ReplicationSeed(520623, MaxReplication));
+
+    const std::string plain = [] {
+        orvek::HeadlessProgram program({HalvoStartUp, HalvoShutDown});
+        orvek::SetStopTime(20000);
+        orvek::RunSimulation();
+        return orvek::RunSummaryJson();
+    }();
+    EXPECT_EQ(RunSummary(0, 20000), plain);
+    const std::string first = RunSummary(1, 20000);
+    EXPECT_EQ(RunSummary(1, 20000), first);
+    EXPECT_NE(first, plain);
+    EXPECT_NE(RunSummary(MaxReplication, 20000), first);
+}
+
+TEST(ReplicationTest, ARunOfTheLongestReplicationLengthTakesFarFewerDrawsThanAJump) {
+    // A draw of each stream per ship: every ship that came is waiting, in the lock, or has
+    // passed (and then in a waiting-time collection).
+    orvek::HeadlessProgram program({HalvoStartUp, HalvoShutDown});
+    orvek::SetStopTime(ReplicationUntil);
+    orvek::RunSimulation();
+    std::int64_t ships = Model().ModelCollections[WaitingLeft]->Count() +
+                         Model().ModelCollections[WaitingRight]->Count();
+    for (int q : {LeftArrivals, RightArrivals})
+        ships += Model().ModelQueues[static_cast<std::size_t>(q)]->Length();
+    EXPECT_GT(ships, 45000);
+    EXPECT_LT(ships, ReplicationJump / 2);
+}
+
+TEST(ReplicationTest, AWarmUpLeavesOnlyWhatFollowsIt) {
+    // The passing times observed from 5000 on, in a run without a warm-up.
+    std::int64_t afterWarmUp = 0;
+    {
+        orvek::HeadlessProgram program({HalvoStartUp, HalvoShutDown});
+        orvek::SetStopTime(20000);
+        orvek::RunSimulation();
+        for (const auto& o : Model().ModelCollections[PassingTime]->Observations())
+            afterWarmUp += o.X >= 5000;
+    }
+    std::unique_ptr<orvek::TWarmUp> warmUp;
+    orvek::HeadlessProgram program({[&] {
+                                        HalvoStartUp();
+                                        warmUp = orvek::StartWarmUp(5000, HalvoResetStatistics);
+                                    },
+                                    [&] {
+                                        warmUp.reset();
+                                        HalvoShutDown();
+                                    }});
+    orvek::SetStopTime(20000);
+    orvek::RunSimulation();
+    EXPECT_EQ(Model().ModelCollections[PassingTime]->Count(), afterWarmUp);
+    EXPECT_GE(Model().ModelCollections[PassingTime]->Observations().front().X, 5000);
+    for (const auto& queue : Model().ModelQueues)
+        EXPECT_EQ(queue->StatisticsStart(), 5000) << queue->Name();
+}
+
+} // namespace
+} // namespace halvo::testing
