@@ -95,15 +95,15 @@ double Estimate::HalfWidth() const {
 }
 
 void ReplicationReport::Add(const Json& summary) {
-    if (!summary.is_object()) throw std::invalid_argument("a summary must be a JSON object, not " + Shown(summary));
+    if (!summary.is_object()) throw std::invalid_argument("is not a JSON object: " + Shown(summary));
     std::optional<std::int64_t> number;
     if (const auto found = summary.find(ReplicationKey); found != summary.end()) {
         if (!found->is_number_integer() || found->get<std::int64_t>() < 0)
-            throw std::invalid_argument("\"replication\" must be a whole number of 0 or more, not " +
+            throw std::invalid_argument("has a \"replication\" that is not a whole number of 0 or more: " +
                                         Shown(*found));
         number = found->get<std::int64_t>();
         if (numbers_.count(*number))
-            throw std::invalid_argument("replication " + std::to_string(*number) + " comes twice");
+            throw std::invalid_argument("repeats replication " + std::to_string(*number));
     }
     const bool first = count_ == 0;
     std::vector<std::optional<double>> values;

@@ -38,7 +38,8 @@ class ReplicationReport {
 public:
     // Adds one replication's summary (a JSON object). Throws std::invalid_argument, saying
     // where and why, when its shape or texts differ from the first summary's or its
-    // replication number came before; the report is then as it was.
+    // replication number came before; the report is then as it was. The messages read on
+    // from the summary's name: "does not match the first summary at /queues/0/name: ...".
     void Add(const nlohmann::ordered_json& summary);
 
     std::size_t Count() const { return count_; }

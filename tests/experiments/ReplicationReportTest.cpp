@@ -90,9 +90,9 @@ TEST(ReplicationReportTest, RefusesSummariesThatDoNotMatchTheFirst) {
         {"renamed", Summary(1, 1, 1, "Gate"),
          "does not match the first summary at /queues/0/name: \"Gate\" instead of \"Lock\""},
         {"text", text, "does not match the first summary at /clock: a number was expected, not \"late\""},
-        {"twice", Summary(0, 1, 1), "replication 0 comes twice"},
-        {"negative", Summary(-1, 1, 1), "\"replication\" must be a whole number of 0 or more, not -1"},
-        {"array", Json::array(), "a summary must be a JSON object, not []"},
+        {"twice", Summary(0, 1, 1), "repeats replication 0"},
+        {"negative", Summary(-1, 1, 1), "has a \"replication\" that is not a whole number of 0 or more: -1"},
+        {"array", Json::array(), "is not a JSON object: []"},
     };
     for (const Case& c : cases) {
         ReplicationReport report;
