@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-LAYERS=(kernel library collections animation link views figures desktop model)
-CORE=(kernel library collections animation link) # plain C++, no Qt
+LAYERS=(kernel library collections animation link experiments views figures desktop model)
+CORE=(kernel library collections animation link experiments) # plain C++, no Qt
 INCLUDE='^[[:space:]]*#[[:space:]]*include[[:space:]]*'
 
 failed=0

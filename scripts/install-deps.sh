@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     libboost-context-dev
+    libcli11-dev nlohmann-json3-dev
     qt6-base-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth

@@ -1,12 +1,12 @@
 // mmc-batch: the M/M/c queue run headless, its results beside the exact values.
 
+#include "experiments/JsonLine.h"
 #include "kernel/Kernel.h"
 #include "library/HeadlessProgram.h"
 #include "mmc/ErlangC.h"
 #include "mmc/MmcModel.h"
 #include "mmc/MmcOptions.h"
 
-#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -48,29 +48,22 @@ std::string Table(const mmc::MmcOptions& options, const mmc::MmcResults& run,
     return text;
 }
 
-// The shortest text that reads back as the same double.
-std::string JsonNumber(double value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
-
-std::string JsonPair(const char* name, double simulated, double exact) {
-    return std::string(" \"") + name + "\": {\"simulated\": " + JsonNumber(simulated) +
-           ", \"erlangC\": " + JsonNumber(exact) + "},\n";
+nlohmann::ordered_json Pair(double simulated, double exact) {
+    return {{"simulated", simulated}, {"erlangC", exact}};
 }
 
 std::string Json(const mmc::MmcOptions& options, const mmc::MmcResults& run,
                  const mmc::ErlangCValues& exact) {
     const mmc::MmcParameters& p = options.Parameters;
-    return "{\"servers\": " + std::to_string(p.Servers) + ", \"arrivalRate\": " + JsonNumber(p.ArrivalRate) +
-           ", \"serviceRate\": " + JsonNumber(p.ServiceRate) +
-           ", \"replication\": " + std::to_string(p.Replication) +
-           ", \"until\": " + JsonNumber(options.Until) + ",\n" +
-           JsonPair("meanWait", run.MeanWait, exact.MeanWait) +
-           JsonPair("meanQueueLength", run.MeanQueueLength, exact.MeanQueueLength) +
-           JsonPair("utilisation", run.Utilisation, exact.Utilisation) +
-           " \"customersServed\": " + std::to_string(run.Served) + "}\n";
+    return JsonLine({{"servers", p.Servers},
+                     {"arrivalRate", p.ArrivalRate},
+                     {"serviceRate", p.ServiceRate},
+                     {"replication", p.Replication},
+                     {"until", options.Until},
+                     {"meanWait", Pair(run.MeanWait, exact.MeanWait)},
+                     {"meanQueueLength", Pair(run.MeanQueueLength, exact.MeanQueueLength)},
+                     {"utilisation", Pair(run.Utilisation, exact.Utilisation)},
+                     {"customersServed", run.Served}});
 }
 
 } // namespace

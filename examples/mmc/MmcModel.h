@@ -4,7 +4,7 @@
 // busy), are served for an exponential time and leave.
 //
 // Replication r draws its arrivals from numbered stream 2r + 1 and its service times from
-// stream 2r + 2, so replications 0 to 14 are independent runs of the same model.
+// stream 2r + 2, so replications are independent runs of the same model.
 
 #include "library/OrvekElement.h"
 #include "library/OrvekResource.h"
@@ -24,8 +24,8 @@ struct MmcParameters {
 };
 
 inline constexpr std::int32_t MaxServers = 1000;
-// Two numbered streams per replication.
-inline constexpr std::int32_t MaxReplication = orvek::StreamCount / 2 - 1;
+// The highest replication number the model takes.
+inline constexpr std::int32_t MaxReplication = 99;
 
 // Why the parameters make no stable model, or empty when they do.
 std::string ValidateParameters(const MmcParameters& parameters);

@@ -85,7 +85,7 @@ TEST(MmcModelTest, RefusesParametersWithoutAStableQueue) {
     };
     const Case cases[] = {
         {{2.4, 1.0, 3, 0}, nullptr},
-        {{999, 1.0, 1000, 14}, nullptr},
+        {{999, 1.0, 1000, 99}, nullptr},
         {{3.0, 1.0, 3, 0},
          "the arrival rate 3 must be below servers x service rate = 3, or the queue grows without end"},
         {{0, 1.0, 3, 0}, "the arrival rate must be a positive number, not 0"},
@@ -94,8 +94,8 @@ TEST(MmcModelTest, RefusesParametersWithoutAStableQueue) {
         {{1, INFINITY, 3, 0}, "the service rate must be a positive number, not inf"},
         {{1, 1.0, 0, 0}, "the number of servers must be 1 to 1000, not 0"},
         {{1, 1.0, 1001, 0}, "the number of servers must be 1 to 1000, not 1001"},
-        {{1, 1.0, 3, -1}, "the replication must be 0 to 14, not -1"},
-        {{1, 1.0, 3, 15}, "the replication must be 0 to 14, not 15"},
+        {{1, 1.0, 3, -1}, "the replication must be 0 to 99, not -1"},
+        {{1, 1.0, 3, 100}, "the replication must be 0 to 99, not 100"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ValidateParameters(c.p), c.error ? c.error : "");
