@@ -63,9 +63,11 @@ void AddExperimentOptions(CLI::App& app, ExperimentOptions& options, std::int32_
     app.add_option_function<std::vector<std::string>>(
            "--aggregate",
            [&options](const std::vector<std::string>& files) {
+               // An option right after --aggregate is taken as its first file: it is an option
+               // forgotten, not a file named so (./--name would be one).
                for (const std::string& file : files)
-                   if (file.empty())
-                       throw CLI::ValidationError("--aggregate needs file names or -, not \"\"");
+                   if (file.empty() || file.starts_with("--"))
+                       throw CLI::ValidationError("--aggregate needs file names or -, not \"" + file + "\"");
                options.aggregate = files;
            })
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);

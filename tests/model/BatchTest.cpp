@@ -110,6 +110,8 @@ TEST(BatchOptionsTest, AcceptsTheDocumentedArgumentsAndRejectsEverythingElse) {
         {{"--aggregate", "a.json", "-", "b.json", "--json", "--quiet"}, nullptr},
         {{"--aggregate"}, "--aggregate needs a value"},
         {{"--aggregate", ""}, "--aggregate needs file names or -, not \"\""},
+        {{"--aggregate", "--json", "a.json"}, "--aggregate needs file names or -, not \"--json\""},
+        {{"--aggregate", "./--json"}, nullptr},
         {{"--aggregate", "a.json", "--until", "10"},
          "--aggregate cannot be used with --until: it combines finished replications and runs nothing (only "
          "--json and --quiet go with it)"},
