@@ -6,9 +6,11 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     libboost-context-dev
+    libcli11-dev nlohmann-json3-dev
     qt6-base-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth
+    parallel
     libsystemc-dev python3-simpy
 )
 

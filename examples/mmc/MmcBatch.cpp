@@ -1,12 +1,15 @@
 // mmc-batch: the M/M/c queue run headless, its results beside the exact values.
 
+#include "collections/RunSummary.h"
+#include "experiments/ExperimentCommands.h"
+#include "experiments/JsonLine.h"
+#include "experiments/WarmUp.h"
 #include "kernel/Kernel.h"
 #include "library/HeadlessProgram.h"
 #include "mmc/ErlangC.h"
 #include "mmc/MmcModel.h"
 #include "mmc/MmcOptions.h"
 
-#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -48,29 +51,22 @@ std::string Table(const mmc::MmcOptions& options, const mmc::MmcResults& run,
     return text;
 }
 
-// The shortest text that reads back as the same double.
-std::string JsonNumber(double value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
-
-std::string JsonPair(const char* name, double simulated, double exact) {
-    return std::string(" \"") + name + "\": {\"simulated\": " + JsonNumber(simulated) +
-           ", \"erlangC\": " + JsonNumber(exact) + "},\n";
+nlohmann::ordered_json Pair(double simulated, double exact) {
+    return {{"simulated", simulated}, {"erlangC", exact}};
 }
 
 std::string Json(const mmc::MmcOptions& options, const mmc::MmcResults& run,
                  const mmc::ErlangCValues& exact) {
     const mmc::MmcParameters& p = options.Parameters;
-    return "{\"servers\": " + std::to_string(p.Servers) + ", \"arrivalRate\": " + JsonNumber(p.ArrivalRate) +
-           ", \"serviceRate\": " + JsonNumber(p.ServiceRate) +
-           ", \"replication\": " + std::to_string(p.Replication) +
-           ", \"until\": " + JsonNumber(options.Until) + ",\n" +
-           JsonPair("meanWait", run.MeanWait, exact.MeanWait) +
-           JsonPair("meanQueueLength", run.MeanQueueLength, exact.MeanQueueLength) +
-           JsonPair("utilisation", run.Utilisation, exact.Utilisation) +
-           " \"customersServed\": " + std::to_string(run.Served) + "}\n";
+    return JsonLine({{"servers", p.Servers},
+                     {"arrivalRate", p.ArrivalRate},
+                     {"serviceRate", p.ServiceRate},
+                     {"replication", p.Replication},
+                     {"until", options.Until},
+                     {"meanWait", Pair(run.MeanWait, exact.MeanWait)},
+                     {"meanQueueLength", Pair(run.MeanQueueLength, exact.MeanQueueLength)},
+                     {"utilisation", Pair(run.Utilisation, exact.Utilisation)},
+                     {"customersServed", run.Served}});
 }
 
 } // namespace
@@ -86,12 +82,35 @@ int main(int argc, char** argv) {
         std::cout << mmc::MmcUsage("mmc-batch");
         return 0;
     }
+    const orvek::ExperimentOptions& experiment = options->Experiment;
     const mmc::MmcParameters& p = options->Parameters;
-    HeadlessProgram program({[&p] {
+    // Each replication of a batch is this program run again with --replication.
+    const ExperimentProgram self{"mmc-batch", [&options, &p](std::int32_t replication) {
+                                     std::vector<std::string> arguments{
+                                         "--quiet",          "--json",
+                                         "--until",          ShortestNumber(options->Until),
+                                         "--servers",        std::to_string(p.Servers),
+                                         "--arrival-rate",   ShortestNumber(p.ArrivalRate),
+                                         "--service-rate",   ShortestNumber(p.ServiceRate),
+                                         "--replication",    std::to_string(replication)};
+                                     if (options->Experiment.warmup > 0)
+                                         arguments.insert(arguments.end(),
+                                                          {"--warmup", ShortestNumber(options->Experiment.warmup)});
+                                     return arguments;
+                                 }};
+    if (!experiment.aggregate.empty()) return AggregateSummaryFiles(self, experiment.aggregate, options->Json);
+    if (experiment.replications > 0) return RunReplicationBatch(self, experiment, options->Json, options->Quiet);
+
+    std::unique_ptr<TWarmUp> warmUp;
+    HeadlessProgram program({[&p, &experiment, &warmUp] {
                                  SetModelName("mmc");
                                  mmc::MmcStartUp(p);
+                                 if (experiment.warmup > 0) warmUp = StartWarmUp(experiment.warmup, mmc::MmcResetStatistics);
                              },
-                             mmc::MmcShutDown});
+                             [&warmUp] {
+                                 warmUp.reset();
+                                 mmc::MmcShutDown();
+                             }});
     SetStopTime(options->Until);
     RunSimulation();
     const mmc::MmcResults run = mmc::Results();

@@ -1,10 +1,12 @@
 // mmc: the M/M/c queue in its main window. Without a display it runs mmc-batch.
 
 #include "desktop/DesktopProgram.h"
+#include "experiments/WarmUp.h"
 #include "mmc/MmcModel.h"
 #include "mmc/MmcOptions.h"
 
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,22 @@ int main(int argc, char** argv) {
         std::cerr << "mmc: " << error << "\n\n" << mmc::MmcUsage("mmc");
         return 2;
     }
+    if (options->Experiment.replications > 0 || !options->Experiment.aggregate.empty()) {
+        std::cerr << "mmc: the window shows one run; mmc-batch runs --replications and --aggregate\n";
+        return 2;
+    }
     const mmc::MmcParameters parameters = options->Parameters;
-    return orvek::RunDesktopProgram(
-        argc, argv, {[parameters] { mmc::MmcStartUp(parameters); }, mmc::MmcShutDown, "mmc-batch", ""});
+    const double warmUpTime = options->Experiment.warmup;
+    auto warmUp = std::make_shared<std::unique_ptr<orvek::TWarmUp>>();
+    return orvek::RunDesktopProgram(argc, argv,
+                                    {[parameters, warmUpTime, warmUp] {
+                                         mmc::MmcStartUp(parameters);
+                                         if (warmUpTime > 0)
+                                             *warmUp = orvek::StartWarmUp(warmUpTime, mmc::MmcResetStatistics);
+                                     },
+                                     [warmUp] {
+                                         warmUp->reset();
+                                         mmc::MmcShutDown();
+                                     },
+                                     "mmc-batch", ""});
 }

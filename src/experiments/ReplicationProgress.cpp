@@ -45,7 +45,7 @@ std::string ReplicationProgress::Line(const std::string& program, int done, int 
                                       double secondsLeft) {
     std::string line = program + ": replications " + std::to_string(done) + " of " + std::to_string(total) +
                        " done, " + std::to_string(running) + " running";
-    if (secondsLeft >= 0) line += ", about " + FormatFixed(secondsLeft, 0) + " s left";
+    if (secondsLeft >= 0 && done < total) line += ", about " + FormatFixed(secondsLeft, 0) + " s left";
     return line;
 }
 

@@ -2,6 +2,7 @@
 
 #include "experiments/StudentT.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -102,36 +103,47 @@ void ReplicationReport::Add(const Json& summary) {
             throw std::invalid_argument("has a \"replication\" that is not a whole number of 0 or more: " +
                                         Shown(*found));
         number = found->get<std::int64_t>();
-        if (numbers_.count(*number))
-            throw std::invalid_argument("repeats replication " + std::to_string(*number));
+        if (numbers_.count(*number)) throw std::invalid_argument("repeats replication " + std::to_string(*number));
     }
-    const bool first = count_ == 0;
-    std::vector<std::optional<double>> values;
+    const bool first = rows_.empty();
+    Row row{number.value_or(std::numeric_limits<std::int64_t>::max()), {}};
     std::vector<std::string> labels;
-    Walk(summary, first ? summary : shape_, "", "", true, values, first ? &labels : nullptr);
+    Walk(summary, first ? summary : shape_, "", "", true, row.values, first ? &labels : nullptr);
     if (first) {
         shape_ = summary;
-        for (std::string& label : labels)
-            leaves_.push_back({std::move(label), {}, 0});
+        labels_ = std::move(labels);
     }
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (!values[i]) continue;
-        Leaf& leaf = leaves_[i];
-        Estimate& e = leaf.estimate;
-        const double x = *values[i];
-        ++e.count;
-        const double delta = x - e.mean;
-        e.mean += delta / static_cast<double>(e.count);
-        leaf.m2 += delta * (x - e.mean);
-        e.standardDeviation = e.count > 1 ? std::sqrt(leaf.m2 / static_cast<double>(e.count - 1)) : 0;
-    }
-    ++count_;
+    // After the rows with a lower or the same order: unnumbered summaries keep theirs.
+    const auto place = std::upper_bound(rows_.begin(), rows_.end(), row.order,
+                                        [](std::int64_t order, const Row& r) { return order < r.order; });
+    rows_.insert(place, std::move(row));
     if (number) numbers_.insert(*number);
 }
 
-Json ReplicationReport::Replace(const Json& shape, std::size_t& leaf, bool top) const {
+std::vector<Estimate> ReplicationReport::Estimates() const {
+    std::vector<Estimate> estimates(labels_.size());
+    for (std::size_t i = 0; i < estimates.size(); ++i) {
+        Estimate& e = estimates[i];
+        double sum = 0;
+        for (const Row& row : rows_) {
+            if (!row.values[i]) continue;
+            ++e.count;
+            sum += *row.values[i];
+        }
+        if (e.count == 0) continue;
+        e.mean = sum / static_cast<double>(e.count);
+        double squares = 0;
+        for (const Row& row : rows_)
+            if (row.values[i]) squares += (*row.values[i] - e.mean) * (*row.values[i] - e.mean);
+        e.standardDeviation = e.count > 1 ? std::sqrt(squares / static_cast<double>(e.count - 1)) : 0;
+    }
+    return estimates;
+}
+
+Json ReplicationReport::Replace(const Json& shape, const std::vector<Estimate>& estimates, std::size_t& leaf,
+                                bool top) const {
     if (shape.is_number() || shape.is_null()) {
-        const Estimate& e = leaves_[leaf++].estimate;
+        const Estimate& e = estimates[leaf++];
         const double halfWidth = e.HalfWidth();
         Json replaced = Json::object();
         replaced["mean"] = e.count > 0 ? Json(e.mean) : Json();
@@ -142,41 +154,43 @@ Json ReplicationReport::Replace(const Json& shape, std::size_t& leaf, bool top) 
     if (shape.is_object()) {
         Json replaced = Json::object();
         for (const auto& [key, inner] : shape.items())
-            if (!(top && key == ReplicationKey)) replaced[key] = Replace(inner, leaf, false);
+            if (!(top && key == ReplicationKey)) replaced[key] = Replace(inner, estimates, leaf, false);
         return replaced;
     }
     if (shape.is_array()) {
         Json replaced = Json::array();
         for (const Json& inner : shape)
-            replaced.push_back(Replace(inner, leaf, false));
+            replaced.push_back(Replace(inner, estimates, leaf, false));
         return replaced;
     }
     return shape;
 }
 
 nlohmann::ordered_json ReplicationReport::ToJson() const {
-    nlohmann::ordered_json report = nlohmann::ordered_json::object();
-    report["replications"] = count_;
+    Json report = Json::object();
+    report["replications"] = rows_.size();
     report["numbers"] = numbers_;
     report["confidence"] = ReportConfidence;
     std::size_t leaf = 0;
-    report["statistics"] = count_ > 0 ? Replace(shape_, leaf, true) : nlohmann::ordered_json();
+    report["statistics"] = rows_.empty() ? Json() : Replace(shape_, Estimates(), leaf, true);
     return report;
 }
 
 std::string ReplicationReport::ToTable() const {
-    std::string text = "Means over " + std::to_string(count_) + " replication" + (count_ == 1 ? "" : "s") +
+    const std::size_t count = rows_.size();
+    std::string text = "Means over " + std::to_string(count) + " replication" + (count == 1 ? "" : "s") +
                        " with their 95% confidence intervals (Student t)\n";
     std::size_t width = 9;
-    for (const Leaf& leaf : leaves_)
-        width = std::max(width, leaf.label.size());
+    for (const std::string& label : labels_)
+        width = std::max(width, label.size());
     char line[512];
     std::snprintf(line, sizeof line, "%-*s %14s %14s %6s\n", static_cast<int>(width), "statistic", "mean",
                   "+/-", "n");
     text += line;
-    for (const Leaf& leaf : leaves_) {
-        const Estimate& e = leaf.estimate;
-        text += leaf.label + std::string(width - leaf.label.size(), ' ');
+    const std::vector<Estimate> estimates = Estimates();
+    for (std::size_t i = 0; i < labels_.size(); ++i) {
+        const Estimate& e = estimates[i];
+        text += labels_[i] + std::string(width - labels_[i].size(), ' ');
         std::snprintf(line, sizeof line, " %14s %14s %6lld\n",
                       Number(e.count > 0 ? e.mean : std::numeric_limits<double>::quiet_NaN()).c_str(),
                       Number(e.HalfWidth()).c_str(), static_cast<long long>(e.count));

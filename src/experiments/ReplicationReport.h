@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,7 +43,7 @@ public:
     // from the summary's name: "does not match the first summary at /queues/0/name: ...".
     void Add(const nlohmann::ordered_json& summary);
 
-    std::size_t Count() const { return count_; }
+    std::size_t Count() const { return rows_.size(); }
     // The numbers the summaries gave, lowest first.
     const std::set<std::int64_t>& Replications() const { return numbers_; }
 
@@ -53,16 +54,20 @@ public:
     std::string ToTable() const;
 
 private:
-    struct Leaf {
-        std::string label; // "queues Lock avg_wait"
-        Estimate estimate;
-        double m2 = 0; // sum of squared deviations from the mean (Welford)
+    // One summary's numbers, in the order of the labels (nullopt for null).
+    struct Row {
+        std::int64_t order; // its replication number, or after all numbered ones
+        std::vector<std::optional<double>> values;
     };
-    nlohmann::ordered_json Replace(const nlohmann::ordered_json& shape, std::size_t& leaf, bool top) const;
+    std::vector<Estimate> Estimates() const;
+    nlohmann::ordered_json Replace(const nlohmann::ordered_json& shape, const std::vector<Estimate>& estimates,
+                                   std::size_t& leaf, bool top) const;
 
     nlohmann::ordered_json shape_;
-    std::vector<Leaf> leaves_;
-    std::size_t count_ = 0;
+    std::vector<std::string> labels_; // "queues Lock avg_wait"
+    // Kept in the order of the replication numbers, so that the report comes out the same to
+    // the last digit whatever order the summaries were added in.
+    std::vector<Row> rows_;
     std::set<std::int64_t> numbers_;
 };
 

@@ -1,7 +1,11 @@
 #include "model/BatchOptions.h"
 
+#include "experiments/CommandLine.h"
 #include "kernel/KernelTypes.h"
 #include "kernel/TextFormat.h"
+#include "model/HalvoReplications.h"
+
+#include <CLI/CLI.hpp>
 
 #include <charconv>
 #include <cmath>
@@ -35,73 +39,75 @@ TimeCheck ParseTime(const std::string& text, double& value) {
     return TimeCheck::Valid;
 }
 
+// Adds option `name` taking one value, which `check` reads; it returns why the value is
+// refused, or empty.
+template <typename Check> void AddOption(CLI::App& app, const std::string& name, Check check) {
+    app.add_option_function<std::string>(name, [check](const std::string& value) {
+        if (const std::string why = check(value); !why.empty()) throw CLI::ValidationError(why);
+    });
+}
+
 } // namespace
 
 std::optional<BatchOptions> ParseBatchOptions(const std::vector<std::string>& arguments, std::string& error) {
     BatchOptions options;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= arguments.size()) {
-                error = argument + " needs a value";
-                return false;
-            }
-            into = arguments[++i];
-            return true;
-        };
-        std::string text;
-        if (argument == "--help" || argument == "-h") {
-            options.help = true;
-        } else if (argument == "--json") {
-            options.json = true;
-        } else if (argument == "--quiet") {
-            options.quiet = true;
-        } else if (argument == "--until") {
-            if (!value(text)) return std::nullopt;
-            switch (ParseTime(text, options.until)) {
-            case TimeCheck::Valid:
-                break;
-            case TimeCheck::NotATime:
-                error = "--until needs a time of 0 or more, not \"" + text + "\"";
-                return std::nullopt;
-            case TimeCheck::Never:
-                error = "--until needs a time below 1.7E307 (the time of no event), not \"" + text + "\"";
-                return std::nullopt;
-            case TimeCheck::TooLate:
-                error = "--until needs a time of at most 1E15, not \"" + text +
-                        "\": beyond it the clock cannot advance reliably by the model's smallest steps";
-                return std::nullopt;
-            }
-        } else if (argument == "--trace") {
-            if (!value(options.traceFile)) return std::nullopt;
-            if (options.traceFile.empty()) {
-                error = "--trace needs a file name or -";
-                return std::nullopt;
-            }
-        } else if (argument == "--csv-dir") {
-            if (!value(options.csvDir)) return std::nullopt;
-            if (options.csvDir.empty()) {
-                error = "--csv-dir needs a folder";
-                return std::nullopt;
-            }
-        } else if (argument == "--server") {
-            if (!value(options.server)) return std::nullopt;
-            if (orvek::Trimmed(options.server).empty()) {
-                error = "--server needs a host name or address";
-                return std::nullopt;
-            }
-        } else {
-            error = "unknown argument \"" + argument + "\"";
-            return std::nullopt;
+    const auto app = orvek::NewCommandLine("halvo-batch");
+    app->add_flag("-h,--help", options.help);
+    app->add_flag("--json", options.json);
+    app->add_flag("--quiet", options.quiet);
+    AddOption(*app, "--until", [&options](const std::string& text) -> std::string {
+        switch (ParseTime(text, options.until)) {
+        case TimeCheck::Valid:
+            return {};
+        case TimeCheck::NotATime:
+            return "--until needs a time of 0 or more, not \"" + text + "\"";
+        case TimeCheck::Never:
+            return "--until needs a time below 1.7E307 (the time of no event), not \"" + text + "\"";
+        case TimeCheck::TooLate:
+            break;
         }
+        return "--until needs a time of at most 1E15, not \"" + text +
+               "\": beyond it the clock cannot advance reliably by the model's smallest steps";
+    });
+    AddOption(*app, "--trace", [&options](const std::string& text) -> std::string {
+        options.traceFile = text;
+        return text.empty() ? "--trace needs a file name or -" : "";
+    });
+    AddOption(*app, "--csv-dir", [&options](const std::string& text) -> std::string {
+        options.csvDir = text;
+        return text.empty() ? "--csv-dir needs a folder" : "";
+    });
+    AddOption(*app, "--server", [&options](const std::string& text) -> std::string {
+        options.server = text;
+        return orvek::Trimmed(text).empty() ? "--server needs a host name or address" : "";
+    });
+    orvek::AddExperimentOptions(*app, options.experiment, MaxReplication);
+
+    if (!orvek::ParseCommandLine(*app, arguments, error)) return std::nullopt;
+    if (const auto unknown = app->remaining(); !unknown.empty()) {
+        error = "unknown argument \"" + unknown.front() + "\"";
+        return std::nullopt;
+    }
+    if (options.help) return options;
+    // A trace, CSV files and a coupling to a server belong to one run of the model.
+    error = orvek::CheckExperimentOptions(options.experiment, *app, options.until, MaxReplication,
+                                          {"--trace", "--csv-dir", "--server"});
+    if (!error.empty()) return std::nullopt;
+    const orvek::ExperimentOptions& experiment = options.experiment;
+    if ((experiment.replications > 0 || experiment.replication) && options.until > ReplicationUntil) {
+        error = "--until needs a time of at most 1E6 with --replication or --replications: a longer run "
+                "could draw into the next replication's random numbers";
+        return std::nullopt;
     }
     return options;
 }
 
 std::string BatchUsage(const std::string& program) {
-    return "Usage: " + program + R"( [--until T] [--trace FILE|-] [--csv-dir DIR] [--json] [--quiet]
-       )" + std::string(program.size(), ' ') +
-           R"( [--server HOST[:PORT]]
+    const std::string indent(program.size() + 7, ' ');
+    return "Usage: " + program + " [--until T] [--trace FILE|-] [--csv-dir DIR] [--json] [--quiet]\n" +
+           indent + " [--server HOST[:PORT]] [--warmup T]\n" + indent +
+           " [--replications N [--first R] [--jobs J] | --replication r]\n" + "       " + program +
+           R"( --aggregate FILE... [--json] [--quiet]
 
 Runs the ship lock model without a window and prints a summary.
 
@@ -112,7 +118,7 @@ Runs the ship lock model without a window and prints a summary.
                  the other arguments are checked and the run starts
   --csv-dir DIR  write each collection's observations to DIR/<title>.csv, as they come
                  (under a temporary name, put in place at the end of the run)
-  --json         print the summary as one JSON object:
+  --json         print the summary as one JSON object on one line:
                  {"clock", "activations",
                   "queues": [{"name", "length", "avg_length", "max_length",
                               "total_passed", "direct", "avg_wait", "max_wait"}],
@@ -123,7 +129,10 @@ Runs the ship lock model without a window and prints a summary.
   --server HOST  couple the run to the coordinating simulation server at HOST (a name or
                  address, with :PORT when it does not listen on 52623): the server's
                  greeting sets the start time, and every event waits for its go-ahead
-  --help         show this text
+)" + orvek::UsageLines(orvek::ExperimentUsageEntries(MaxReplication), 17, 88) +
+           R"(  --help         show this text
+
+--trace, --csv-dir and --server are for one run: --replications refuses them.
 
 SIGINT (Ctrl-C), SIGTERM or SIGHUP ends the run at the current time: the summary, the CSV
 files and the trace up to that time are still written. A second signal ends the program

@@ -1,6 +1,8 @@
 #pragma once
 // The command line of the headless ship lock program.
 
+#include "experiments/ExperimentOptions.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,9 +17,11 @@ struct BatchOptions {
     bool json = false;
     bool quiet = false; // no progress line
     bool help = false;
+    orvek::ExperimentOptions experiment; // replications, aggregation, warm-up
 };
 
-// The options, or nullopt with `error` telling what is wrong.
+// The options of `arguments` (without the program's name), "--name value" or "--name=value",
+// or nullopt with `error` telling what is wrong.
 std::optional<BatchOptions> ParseBatchOptions(const std::vector<std::string>& arguments, std::string& error);
 
 std::string BatchUsage(const std::string& program);

@@ -1,7 +1,7 @@
 #include "model/BatchSummary.h"
 
 #include "collections/OrvekCollection.h"
-#include "collections/RunSummary.h"
+#include "experiments/JsonLine.h"
 #include "kernel/TextFormat.h"
 #include "library/OrvekQueue.h"
 
@@ -41,29 +41,33 @@ std::string SummaryTable(const BatchSummary& s) {
 }
 
 std::string SummaryJson(const BatchSummary& s) {
-    std::string out = "{\"clock\": " + ShortestNumber(s.clock) +
-                      ", \"activations\": " + std::to_string(s.activations) + ", \"queues\": [";
-    for (std::size_t i = 0; i < s.queues.size(); ++i) {
-        const OrvekQueue* q = s.queues[i];
-        out += std::string(i ? ", " : "") + "{\"name\": " + JsonString(q->Name()) +
-               ", \"length\": " + std::to_string(q->Length()) +
-               ", \"avg_length\": " + ShortestNumber(q->AvgLength()) +
-               ", \"max_length\": " + std::to_string(q->MaxLength()) +
-               ", \"total_passed\": " + std::to_string(q->TotalPassed()) +
-               ", \"direct\": " + std::to_string(q->DirectCount()) +
-               ", \"avg_wait\": " + ShortestNumber(q->AvgWaitingTime()) +
-               ", \"max_wait\": " + ShortestNumber(q->MaxWaitingTime()) + "}";
+    nlohmann::ordered_json queues = nlohmann::ordered_json::array();
+    for (const OrvekQueue* q : s.queues) {
+        queues.push_back({{"name", q->Name()},
+                          {"length", q->Length()},
+                          {"avg_length", q->AvgLength()},
+                          {"max_length", q->MaxLength()},
+                          {"total_passed", q->TotalPassed()},
+                          {"direct", q->DirectCount()},
+                          {"avg_wait", q->AvgWaitingTime()},
+                          {"max_wait", q->MaxWaitingTime()}});
     }
-    out += "], \"collections\": [";
-    for (std::size_t i = 0; i < s.collections.size(); ++i) {
-        const OrvekCollection* c = s.collections[i];
-        out += std::string(i ? ", " : "") + "{\"title\": " + JsonString(c->Title()) +
-               ", \"count\": " + std::to_string(c->Count()) + ", \"mean\": " + ShortestNumber(c->Mean()) +
-               ", \"std\": " + ShortestNumber(c->StandardDeviation()) +
-               ", \"q95\": " + ShortestNumber(c->Quantile(95)) +
-               ", \"max\": " + ShortestNumber(c->LargestY()) + "}";
+    nlohmann::ordered_json collections = nlohmann::ordered_json::array();
+    for (const OrvekCollection* c : s.collections) {
+        collections.push_back({{"title", c->Title()},
+                               {"count", c->Count()},
+                               {"mean", c->Mean()},
+                               {"std", c->StandardDeviation()},
+                               {"q95", c->Quantile(95)},
+                               {"max", c->LargestY()}});
     }
-    return out + "]}\n";
+    nlohmann::ordered_json summary = nlohmann::ordered_json::object();
+    if (s.replication) summary["replication"] = *s.replication;
+    summary["clock"] = s.clock;
+    summary["activations"] = s.activations;
+    summary["queues"] = std::move(queues);
+    summary["collections"] = std::move(collections);
+    return JsonLine(summary);
 }
 
 std::string SafeFileName(const std::string& title) {

@@ -1,9 +1,12 @@
 #pragma once
 // The end-of-run summary of the headless program: every model queue with the columns of
 // the queue view and every collection with its statistics, as a table (with the decimals
-// of the desktop views) or as JSON. Its format is halvo-batch's and stays as it is; a model
-// of its own uses the full-precision RunSummary of collections/RunSummary.h.
+// of the desktop views) or as JSON (one object on one line, so that the summaries of many
+// runs make JSON lines). Its fields are halvo-batch's and stay as they are; a model of its
+// own uses the full-precision RunSummary of collections/RunSummary.h.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@ class OrvekCollection;
 namespace halvo {
 
 struct BatchSummary {
+    std::optional<std::int32_t> replication; // the JSON summary's first member when set
     double clock = 0;
     unsigned long long activations = 0;
     std::vector<const orvek::OrvekQueue*> queues;

@@ -6,6 +6,10 @@
 #include "kernel/Statements.h"
 #include "kernel/Trace.h"
 #include "library/HeadlessProgram.h"
+#include "collections/RunSummary.h"
+#include "experiments/ExperimentCommands.h"
+#include "experiments/StopSignals.h"
+#include "experiments/WarmUp.h"
 #include "link/ModelLink.h"
 #include "link/PosixTransport.h"
 #include "model/BatchOptions.h"
@@ -14,12 +18,10 @@
 #include "model/HalvoUnit.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,44 +29,12 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 using namespace orvek;
 
 namespace {
-
-// The stop signals: the first ends the run at the current clock, as the desktop program's
-// Quit does, so that the summary, the CSV files and whole trace lines are still written; the
-// handler only notes it, the batch host acts on it between events. The handler puts back the
-// dispositions found at the start, so a second signal ends the program at once.
-constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction previousActions[std::size(StopSignals)];
-volatile std::sig_atomic_t stopSignal = 0;
-
-extern "C" void OnStopSignal(int signal) {
-    stopSignal = signal;
-    for (std::size_t i = 0; i < std::size(StopSignals); ++i)
-        ::sigaction(StopSignals[i], &previousActions[i], nullptr);
-}
-
-void CatchStopSignals() {
-    for (std::size_t i = 0; i < std::size(StopSignals); ++i)
-        ::sigaction(StopSignals[i], nullptr, &previousActions[i]);
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    // All three blocked while one is handled: a second one waits for the default disposition.
-    sigemptyset(&action.sa_mask);
-    for (int signal : StopSignals)
-        sigaddset(&action.sa_mask, signal);
-    action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < std::size(StopSignals); ++i) {
-        // A signal ignored by whoever started us (nohup) stays ignored.
-        if (previousActions[i].sa_handler == SIG_IGN) continue;
-        ::sigaction(StopSignals[i], &action, nullptr);
-    }
-}
 
 // Ends the run at the current clock once a stop signal has come (the dispatcher asks the host
 // before every event).
@@ -76,7 +46,7 @@ public:
 
     void ProcessMessages() override {
         if (progress_) progress_->Update(Now(), ActivationCount());
-        if (stopSignal == 0 || stopped_) return;
+        if (StopSignal() == 0 || stopped_) return;
         stopped_ = true;
         SetStopTime(Now());
     }
@@ -188,7 +158,9 @@ int Run(const halvo::BatchOptions& options) {
                          [](const std::string& text) { std::fputs(text.c_str(), stderr); });
     BatchHost host(progress ? &*progress : nullptr);
     std::vector<std::string> csvProblems; // files that could not be begun
-    HeadlessProgram program({[&trace, &options, &csvProblems] {
+    const std::int32_t replication = options.experiment.replication.value_or(0);
+    std::unique_ptr<TWarmUp> warmUp;
+    HeadlessProgram program({[&trace, &options, &csvProblems, replication, &warmUp] {
                                  SetModelName("halvo");
                                  if (trace.file) {
                                      Trace().TraceOn = true;
@@ -199,7 +171,9 @@ int Run(const halvo::BatchOptions& options) {
                                              trace.Fail(errno);
                                      });
                                  }
-                                 halvo::HalvoStartUp();
+                                 halvo::HalvoStartReplication(replication);
+                                 if (options.experiment.warmup > 0)
+                                     warmUp = StartWarmUp(options.experiment.warmup, halvo::HalvoResetStatistics);
                                  // The observations go to their CSV files as they come, if
                                  // any, and are not kept: memory stays flat however long the
                                  // run.
@@ -211,7 +185,10 @@ int Run(const halvo::BatchOptions& options) {
                                          csvProblems.push_back(error);
                                  }
                              },
-                             halvo::HalvoShutDown});
+                             [&warmUp] {
+                                 warmUp.reset();
+                                 halvo::HalvoShutDown();
+                             }});
     if (!csvProblems.empty()) {
         // Seen before the run: the files begun are removed with their collections.
         for (const std::string& problem : csvProblems)
@@ -233,6 +210,7 @@ int Run(const halvo::BatchOptions& options) {
 
     halvo::HalvoModel& model = halvo::Model();
     halvo::BatchSummary summary;
+    summary.replication = options.experiment.replication;
     summary.clock = Now();
     summary.activations = ActivationCount();
     for (int q : {halvo::Lock, halvo::LeftArrivals, halvo::RightArrivals})
@@ -252,7 +230,9 @@ int Run(const halvo::BatchOptions& options) {
             }
         }
     }
-    if (!WriteSummary(options.json ? halvo::SummaryJson(summary) : halvo::SummaryTable(summary)))
+    // A replication's summary is read by the batch or the report that asked for it.
+    const bool json = options.json || options.experiment.replication;
+    if (!WriteSummary(json ? halvo::SummaryJson(summary) : halvo::SummaryTable(summary)))
         exitCode = 1;
 
     // The trace ends with the run: taking the model down is not traced.
@@ -263,7 +243,7 @@ int Run(const halvo::BatchOptions& options) {
     if (trace.failed) exitCode = 1;
     // A write that failed outweighs the signal; otherwise the exit code tells which signal
     // ended the run, as a shell would for a program the signal killed.
-    if (exitCode == 0 && stopSignal != 0) exitCode = 128 + stopSignal;
+    if (exitCode == 0 && StopSignal() != 0) exitCode = 128 + StopSignal();
     if (exitCode == 0 && ServerLost()) exitCode = 3;
     return exitCode;
 }
@@ -282,5 +262,18 @@ int main(int argc, char** argv) {
         std::cout << halvo::BatchUsage("halvo-batch");
         return 0;
     }
+    const ExperimentOptions& experiment = options->experiment;
+    // Each replication of a batch is this program run again with --replication.
+    const ExperimentProgram self{"halvo-batch", [&options](std::int32_t replication) {
+                                     std::vector<std::string> arguments{"--quiet", "--until",
+                                                                        ShortestNumber(options->until)};
+                                     if (options->experiment.warmup > 0)
+                                         arguments.insert(arguments.end(),
+                                                          {"--warmup", ShortestNumber(options->experiment.warmup)});
+                                     arguments.insert(arguments.end(), {"--replication", std::to_string(replication)});
+                                     return arguments;
+                                 }};
+    if (!experiment.aggregate.empty()) return AggregateSummaryFiles(self, experiment.aggregate, options->json);
+    if (experiment.replications > 0) return RunReplicationBatch(self, experiment, options->json, options->quiet);
     return Run(*options);
 }

@@ -7,6 +7,7 @@
 #include "library/OrvekElement.h"
 #include "library/OrvekQueue.h"
 #include "library/Random.h"
+#include "model/HalvoReplications.h"
 
 #include <array>
 #include <cstdint>
@@ -20,23 +21,6 @@ public:
     std::int32_t Side; // 0 left, 1 right
     double Length;
 };
-
-// Replications. Replication 0 draws from the model's own seeds (those of the desktop
-// program); replication r from each of them jumped on by r * ReplicationJump draws. The three
-// seeds lie on three different cycles of the generator, so no two streams of one replication
-// ever meet; the shortest cycle (the ship lengths', 2^27 draws, as its seed is even) holds
-// MaxReplication + 1 jumps and 240,000 draws more, so replications 0 to MaxReplication do not
-// overlap as long as each takes fewer than ReplicationJump draws from a stream: one draw per
-// ship, and a ship comes every 20 time units on average. ReplicationUntil keeps a run at
-// 50,000 ships expected, far below that. The jump is odd, and the one of all odd numbers near
-// 2^27 / 1000 whose multiplier spreads the pairs of neighbouring replications' numbers most
-// evenly (the generator's lattice test).
-inline constexpr std::int32_t MaxReplication = 999;
-inline constexpr std::int64_t ReplicationJump = 131319;
-inline constexpr double ReplicationUntil = 1E6;
-
-// The seed of replication `replication` for the model's seed `seed`.
-std::int32_t ReplicationSeed(std::int32_t seed, std::int32_t replication);
 
 class TGenerator : public orvek::OrvekElement {
 public:

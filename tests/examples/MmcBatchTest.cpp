@@ -1,12 +1,16 @@
 // mmc-batch as a program: its output and exit codes.
 
 #include "mmc/ErlangC.h"
+#include "mmc/MmcOptions.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 namespace mmc::testing {
 namespace {
@@ -41,9 +45,23 @@ TEST(MmcBatchTest, PrintsItsResultsBesideTheExactValues) {
     const Output json =
         RunBatch("--until=5000 --servers=2 --arrival-rate=1 --service-rate=1 --replication=3 --json");
     ASSERT_EQ(json.exitCode, 0) << json.text;
-    EXPECT_NE(json.text.find("\"meanWait\": {\"simulated\": "), std::string::npos) << json.text;
-    EXPECT_NE(json.text.find("\"erlangC\": 0.3333333333333333"), std::string::npos) << json.text;
-    EXPECT_NE(json.text.find("\"customersServed\": "), std::string::npos) << json.text;
+    // One object on one line, its members in their order, every double at full precision and
+    // whole numbers as such.
+    ASSERT_EQ(json.text.find('\n'), json.text.size() - 1) << json.text;
+    EXPECT_NE(json.text.find("\"until\":5000,"), std::string::npos) << json.text;
+    const auto results = nlohmann::ordered_json::parse(json.text);
+    std::vector<std::string> keys;
+    for (const auto& member : results.items())
+        keys.push_back(member.key());
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"servers", "arrivalRate", "serviceRate", "replication", "until",
+                                        "meanWait", "meanQueueLength", "utilisation", "customersServed"}));
+    EXPECT_EQ(results.at("servers"), 2);
+    EXPECT_EQ(results.at("replication"), 3);
+    EXPECT_DOUBLE_EQ(results.at("meanWait").at("erlangC").get<double>(), 1.0 / 3);
+    EXPECT_DOUBLE_EQ(results.at("utilisation").at("erlangC").get<double>(), 0.5);
+    EXPECT_GT(results.at("meanWait").at("simulated").get<double>(), 0);
+    EXPECT_GT(results.at("customersServed").get<std::int64_t>(), 4000);
 }
 
 TEST(MmcBatchTest, RefusesBadParametersWithExitCodeTwo) {
@@ -57,7 +75,7 @@ TEST(MmcBatchTest, RefusesBadParametersWithExitCodeTwo) {
         {"--servers 2.5", "--servers needs a whole number, not \"2.5\""},
         {"--service-rate -1", "the service rate must be a positive number"},
         {"--arrival-rate nan", "--arrival-rate needs a number, not \"nan\""},
-        {"--replication 100", "the replication must be 0 to 99, not 100"},
+        {"--replication 100", "--replication needs a whole number from 0 to 99, not \"100\""},
         {"--until 0", "the run length --until must be positive"},
         {"--until 1e7", "needs more random numbers than a stream holds"},
         {"--until", "--until needs a value"},
@@ -69,7 +87,70 @@ TEST(MmcBatchTest, RefusesBadParametersWithExitCodeTwo) {
         EXPECT_NE(out.text.find(std::string("mmc-batch: ")), std::string::npos) << out.text;
         EXPECT_NE(out.text.find(c.error), std::string::npos) << c.arguments << "\n" << out.text;
     }
-    EXPECT_EQ(RunBatch("--help").exitCode, 0);
+    const Output help = RunBatch("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.text.find("--replications N"), std::string::npos) << help.text;
+}
+
+// The options as ParseMmcOptions reads them: the model's, and those of replications.
+TEST(MmcOptionsTest, AcceptsTheDocumentedOptionsInBothFormsAndRefusesTheRest) {
+    const struct {
+        std::vector<std::string> arguments;
+        const char* error; // nullptr: accepted
+    } cases[] = {
+        {{}, nullptr},
+        {{"--until", "5000", "--servers=2", "--arrival-rate", "1", "--service-rate=1", "--json"}, nullptr},
+        {{"--quiet"}, nullptr},
+        {{"--replication", "99"}, nullptr},
+        {{"--replication=0"}, nullptr},
+        {{"--replication", "-1"}, "--replication needs a whole number from 0 to 99, not \"-1\""},
+        {{"--replications", "100", "--jobs", "2", "--warmup", "100"}, nullptr},
+        {{"--replications", "101"}, "--replications needs a whole number from 1 to 100, not \"101\""},
+        {{"--replications", "10", "--first", "91"},
+         "--first 91 and --replications 10 reach replication 100, beyond the model's last, 99"},
+        {{"--first", "1"}, "--first can only be used with --replications"},
+        {{"--jobs", "1"}, "--jobs can only be used with --replications"},
+        {{"--replications", "2", "--replication", "1"}, "--replication cannot be used with --replications"},
+        {{"--aggregate", "-", "--json", "--quiet"}, nullptr},
+        {{"--aggregate", "-", "--servers", "2"},
+         "--aggregate cannot be used with --servers: it combines finished replications and runs nothing "
+         "(only "
+         "--json and --quiet go with it)"},
+        {{"--aggregate", "-", "--replication", "2"},
+         "--aggregate cannot be used with --replication: it combines finished replications and runs nothing "
+         "(only --json and --quiet go with it)"},
+        {{"--until", "50", "--warmup", "50"}, "--warmup needs a time below the stop time 50, not 50"},
+        {{"--warmup=x"}, "--warmup needs a time of 0 or more, not \"x\""},
+        {{"--servers"}, "--servers needs a value"},
+        {{"--json=yes"}, "--json takes no value"},
+        {{"--queues=2"}, "unknown option --queues=2"},
+        {{"extra"}, "unknown option extra"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto options = ParseMmcOptions(c.arguments, error);
+        if (c.error) {
+            EXPECT_FALSE(options) << c.error;
+            EXPECT_EQ(error, c.error);
+        } else {
+            EXPECT_TRUE(options) << error;
+        }
+    }
+
+    std::string error;
+    const auto options = ParseMmcOptions({"--replication", "42", "--warmup", "10"}, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->Parameters.Replication, 42); // the model's streams follow the option
+    EXPECT_EQ(options->Experiment.replication, 42);
+    EXPECT_EQ(options->Experiment.warmup, 10);
+    const auto batch =
+        ParseMmcOptions({"--replications", "8", "--first", "4", "--jobs", "2", "--quiet"}, error);
+    ASSERT_TRUE(batch) << error;
+    EXPECT_EQ(batch->Experiment.replications, 8);
+    EXPECT_EQ(batch->Experiment.first, 4);
+    EXPECT_EQ(batch->Experiment.jobs, 2);
+    EXPECT_TRUE(batch->Quiet);
+    EXPECT_EQ(batch->Parameters.Replication, 0);
 }
 
 } // namespace

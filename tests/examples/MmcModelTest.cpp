@@ -85,7 +85,7 @@ TEST(MmcModelTest, RefusesParametersWithoutAStableQueue) {
     };
     const Case cases[] = {
         {{2.4, 1.0, 3, 0}, nullptr},
-        {{999, 1.0, 1000, 14}, nullptr},
+        {{999, 1.0, 1000, 99}, nullptr},
         {{3.0, 1.0, 3, 0},
          "the arrival rate 3 must be below servers x service rate = 3, or the queue grows without end"},
         {{0, 1.0, 3, 0}, "the arrival rate must be a positive number, not 0"},

@@ -59,6 +59,19 @@ TEST(ReplicationReportTest, MeansAndStudentTIntervalsMatchHandWorkedValues) {
         << table;
 }
 
+TEST(ReplicationReportTest, TheOrderOfTheSummariesDoesNotChangeALastDigit) {
+    // Values whose sums round differently in different orders.
+    const double waits[] = {0.1, 1e16, 0.7, -1e16, 0.3};
+    ReplicationReport forward;
+    ReplicationReport backward;
+    for (int r = 0; r < 5; ++r) {
+        forward.Add(Summary(r, waits[r], r));
+        backward.Add(Summary(4 - r, waits[4 - r], 4 - r));
+    }
+    EXPECT_EQ(forward.ToJson(), backward.ToJson());
+    EXPECT_EQ(forward.ToTable(), backward.ToTable());
+}
+
 TEST(ReplicationReportTest, NullsAreLeftOutAndOneValueHasNoInterval) {
     ReplicationReport report;
     Json first = Summary(0, 5, 1);

@@ -7,6 +7,7 @@
 #include "BatchRunner.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -65,6 +66,72 @@ TEST(BatchOptionsTest, AcceptsTheDocumentedArgumentsAndRejectsEverythingElse) {
         {{"--trace", ""}, "--trace needs a file name or -"},
         {{"--csv-dir", ""}, "--csv-dir needs a folder"},
         {{"--verbose"}, "unknown argument \"--verbose\""},
+        {{"--until", "10", "stray"}, "unknown argument \"stray\""},
+        {{"--server", "  "}, "--server needs a host name or address"},
+        {{"--json=1"}, "--json takes no value"},
+        {{"--quiet=no"}, "--quiet takes no value"},
+        // Both forms of a value, and the last of an option given twice.
+        {{"--until=250.5", "--trace=-"}, nullptr},
+        {{"--until=soon"}, "--until needs a time of 0 or more, not \"soon\""},
+        {{"--until="}, "--until needs a value"},
+        {{"--until", "soon", "--until", "5"}, nullptr},
+
+        // Replications: a batch of them, one alone, or the combination of their summaries.
+        {{"--replications", "30", "--first", "970", "--jobs", "256"}, nullptr},
+        {{"--replications", "1000"}, nullptr},
+        {{"--replications=5", "--first=0", "--jobs=1", "--warmup=50", "--json", "--quiet"}, nullptr},
+        {{"--replications"}, "--replications needs a value"},
+        {{"--replications", "0"}, "--replications needs a whole number from 1 to 1000, not \"0\""},
+        {{"--replications", "1001"}, "--replications needs a whole number from 1 to 1000, not \"1001\""},
+        {{"--replications", "2.5"}, "--replications needs a whole number from 1 to 1000, not \"2.5\""},
+        {{"--replications", "99999999999"},
+         "--replications needs a whole number from 1 to 1000, not \"99999999999\""},
+        {{"--replications", "10", "--first", "-1"}, "--first needs a whole number from 0 to 999, not \"-1\""},
+        {{"--replications", "10", "--first", "991"},
+         "--first 991 and --replications 10 reach replication 1000, beyond the model's last, 999"},
+        {{"--replications", "10", "--first", "990"}, nullptr},
+        {{"--replications", "10", "--jobs", "0"}, "--jobs needs a whole number from 1 to 256, not \"0\""},
+        {{"--replications", "10", "--jobs", "257"}, "--jobs needs a whole number from 1 to 256, not \"257\""},
+        {{"--replications", "10", "--jobs", "x"}, "--jobs needs a whole number from 1 to 256, not \"x\""},
+        {{"--first", "3"}, "--first can only be used with --replications"},
+        {{"--first", "0"}, "--first can only be used with --replications"},
+        {{"--jobs", "4"}, "--jobs can only be used with --replications"},
+        {{"--replications", "3", "--trace", "-"},
+         "--trace cannot be used with --replications: it is for one run"},
+        {{"--replications", "3", "--csv-dir", "out"},
+         "--csv-dir cannot be used with --replications: it is for one run"},
+        {{"--replications", "3", "--server", "localhost"},
+         "--server cannot be used with --replications: it is for one run"},
+        {{"--replication", "0", "--json"}, nullptr},
+        {{"--replication", "999", "--trace", "-", "--csv-dir", "out"}, nullptr},
+        {{"--replication", "1000"}, "--replication needs a whole number from 0 to 999, not \"1000\""},
+        {{"--replication", "-1"}, "--replication needs a whole number from 0 to 999, not \"-1\""},
+        {{"--replication", "2", "--replications", "3"}, "--replication cannot be used with --replications"},
+        {{"--aggregate", "a.json", "-", "b.json", "--json", "--quiet"}, nullptr},
+        {{"--aggregate"}, "--aggregate needs a value"},
+        {{"--aggregate", ""}, "--aggregate needs file names or -, not \"\""},
+        {{"--aggregate", "--json", "a.json"}, "--aggregate needs file names or -, not \"--json\""},
+        {{"--aggregate", "./--json"}, nullptr},
+        {{"--aggregate", "a.json", "--until", "10"},
+         "--aggregate cannot be used with --until: it combines finished replications and runs nothing (only "
+         "--json and --quiet go with it)"},
+        {{"--replications", "3", "--aggregate", "a.json"},
+         "--aggregate cannot be used with --replications: it combines finished replications and runs nothing "
+         "(only --json and --quiet go with it)"},
+        {{"--aggregate", "a.json", "--warmup", "0"},
+         "--aggregate cannot be used with --warmup: it combines finished replications and runs nothing (only "
+         "--json and --quiet go with it)"},
+
+        // The warm-up is a time before the end of the run.
+        {{"--warmup", "0"}, nullptr},
+        {{"--until", "100", "--warmup", "99.5"}, nullptr},
+        {{"--until", "100", "--warmup", "100"}, "--warmup needs a time below the stop time 100, not 100"},
+        {{"--warmup", "2e5"}, "--warmup needs a time below the stop time 100000, not 200000"},
+        {{"--warmup", "-1"}, "--warmup needs a time of 0 or more, not \"-1\""},
+        {{"--warmup", "nan"}, "--warmup needs a time of 0 or more, not \"nan\""},
+        {{"--warmup", "inf"}, "--warmup needs a time of 0 or more, not \"inf\""},
+        {{"--warmup", "1e400"}, "--warmup needs a time of 0 or more, not \"1e400\""},
+        {{"--warmup", "soon"}, "--warmup needs a time of 0 or more, not \"soon\""},
     };
     for (const OptionsCase& c : cases) {
         std::string error;
@@ -85,6 +152,46 @@ TEST(BatchOptionsTest, AcceptsTheDocumentedArgumentsAndRejectsEverythingElse) {
     EXPECT_EQ(ParseBatchOptions({}, error)->until, 100000);
 }
 
+TEST(BatchOptionsTest, ReadsTheReplicationOptionsIntoTheirFields) {
+    std::string error;
+    const auto batch = ParseBatchOptions(
+        {"--replications", "20", "--first", "5", "--jobs", "3", "--warmup", "12.5", "--until", "500"}, error);
+    ASSERT_TRUE(batch) << error;
+    EXPECT_EQ(batch->experiment.replications, 20);
+    EXPECT_EQ(batch->experiment.first, 5);
+    EXPECT_EQ(batch->experiment.jobs, 3);
+    EXPECT_EQ(batch->experiment.warmup, 12.5);
+    EXPECT_FALSE(batch->experiment.replication);
+
+    const auto plain = ParseBatchOptions({}, error);
+    ASSERT_TRUE(plain) << error;
+    EXPECT_EQ(plain->experiment.replications, 0);
+    EXPECT_EQ(plain->experiment.jobs, 0);
+    EXPECT_FALSE(plain->experiment.replication);
+    EXPECT_TRUE(plain->experiment.aggregate.empty());
+
+    const auto one = ParseBatchOptions({"--replication=7"}, error);
+    ASSERT_TRUE(one) << error;
+    EXPECT_EQ(one->experiment.replication, 7);
+
+    // Files follow --aggregate until the next option; "-" is standard input.
+    const auto files =
+        ParseBatchOptions({"--aggregate", "a.json", "-", "--json", "--aggregate", "b.json"}, error);
+    ASSERT_TRUE(files) << error;
+    EXPECT_EQ(files->experiment.aggregate, (std::vector<std::string>{"a.json", "-", "b.json"}));
+    EXPECT_TRUE(files->json);
+}
+
+TEST(BatchOptionsTest, TheUsageShowsEveryOption) {
+    const std::string usage = BatchUsage("halvo-batch");
+    for (const char* option : {"--until T", "--trace FILE", "--csv-dir DIR", "--json", "--quiet",
+                               "--server HOST", "--replications N", "--first R", "--jobs J",
+                               "--replication r", "--aggregate FILE...", "--warmup T", "--help"})
+        EXPECT_NE(usage.find("\n  " + std::string(option)), std::string::npos) << option << " in\n" << usage;
+    std::istringstream lines(usage);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 90u) << line;
+}
 
 // What a program wrote on standard error, without the notes of AddressSanitizer ("==pid==...").
 std::string WithoutSanitizerNotes(const std::string& text) {
@@ -98,13 +205,20 @@ std::string WithoutSanitizerNotes(const std::string& text) {
     return kept;
 }
 
+// The names of a JSON object's members, in their order.
+std::vector<std::string> KeysOf(const nlohmann::ordered_json& object) {
+    std::vector<std::string> keys;
+    for (const auto& member : object.items())
+        keys.push_back(member.key());
+    return keys;
+}
+
 TEST(BatchSummaryTest, CollectionTitlesBecomeSafeFileNames) {
     EXPECT_EQ(SafeFileName("Waitingtime ships arriving left"), "Waitingtime ships arriving left");
     EXPECT_EQ(SafeFileName("../etc/passwd"), "_.._etc_passwd");
     EXPECT_EQ(SafeFileName("a/b\\c:d*"), "a_b_c_d_");
     EXPECT_EQ(SafeFileName(""), "_");
 }
-
 
 TEST(BatchProgramTest, RunsTheModelAndWritesTheSummaryTheTraceAndTheCsvFiles) {
     const auto dir = std::filesystem::path(::testing::TempDir()) / "halvo-batch-test";
@@ -115,10 +229,27 @@ TEST(BatchProgramTest, RunsTheModelAndWritesTheSummaryTheTraceAndTheCsvFiles) {
         RunBatch("--until 98 --json --csv-dir " + dir.string() + " --trace " + (dir / "run.trace").string(),
                  output),
         0);
-    EXPECT_EQ(output.rfind("{\"clock\": 98, \"activations\": ", 0), 0u) << output;
-    EXPECT_NE(output.find("{\"title\": \"Passing time\", \"count\": 5, \"mean\": 22.34"), std::string::npos)
-        << output;
-    EXPECT_NE(output.find("{\"name\": \"Lock\", \"length\": 0,"), std::string::npos) << output;
+    // One JSON object on one line; a whole number as one ("98", not "98.0").
+    EXPECT_EQ(output.rfind("{\"clock\":98,\"activations\":", 0), 0u) << output;
+    ASSERT_EQ(output.find('\n'), output.size() - 1) << output;
+    const auto summary = nlohmann::ordered_json::parse(output);
+    EXPECT_EQ(KeysOf(summary), (std::vector<std::string>{"clock", "activations", "queues", "collections"}));
+    const auto& queues = summary.at("queues");
+    ASSERT_EQ(queues.size(), 3u) << output;
+    EXPECT_EQ(KeysOf(queues[0]),
+              (std::vector<std::string>{"name", "length", "avg_length", "max_length", "total_passed",
+                                        "direct", "avg_wait", "max_wait"}));
+    EXPECT_EQ(queues[0].at("name"), "Lock");
+    EXPECT_EQ(queues[0].at("length"), 0);
+    const auto& collections = summary.at("collections");
+    ASSERT_FALSE(collections.empty()) << output;
+    EXPECT_EQ(KeysOf(collections[0]),
+              (std::vector<std::string>{"title", "count", "mean", "std", "q95", "max"}));
+    const auto passing = std::find_if(collections.begin(), collections.end(),
+                                      [](const auto& c) { return c.at("title") == "Passing time"; });
+    ASSERT_NE(passing, collections.end()) << output;
+    EXPECT_EQ(passing->at("count"), 5);
+    EXPECT_EQ(passing->at("mean").get<double>(), 22.346269325196506); // every digit that tells it
 
     std::ifstream csv(dir / "Passing time.csv");
     std::stringstream text;
@@ -277,33 +408,6 @@ TEST_F(BatchFilesTest, ACsvFileThatFailsDuringTheRunIsNamedAndKeepsTheLastRunsFi
         EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
 }
 
-// Starts halvo-batch with `arguments` and standard output to `output`, the stop signals in
-// their default disposition (a shell may hand them down ignored).
-pid_t StartBatch(const std::vector<std::string>& arguments, const std::filesystem::path& output) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int s : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&defaults, s);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    std::vector<std::string> words = {HALVO_BATCH};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t child = -1;
-    if (posix_spawn(&child, HALVO_BATCH, &actions, &attributes, argv.data(), environ) != 0) child = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    return child;
-}
 
 // Waits until the run has begun (the trace has lines), then half a second more.
 void WaitForTheRun(const std::filesystem::path& trace) {

@@ -6,6 +6,7 @@
 #include "../support/ServerProcess.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <future>
 #include <string>
@@ -14,10 +15,10 @@ namespace halvo::testing {
 namespace {
 
 // The JSON summary without its "activations" member.
-std::string WithoutActivations(std::string summary) {
-    const auto at = summary.find("\"activations\": ");
-    if (at != std::string::npos) summary.erase(at, summary.find(", ", at) + 2 - at);
-    return summary;
+nlohmann::ordered_json WithoutActivations(const std::string& summary) {
+    auto json = nlohmann::ordered_json::parse(summary, nullptr, false);
+    if (json.is_object()) json.erase("activations");
+    return json;
 }
 
 TEST(CoupledModelsTest, TwoModelsRunTogetherToTheServersStopTimeAsEachWouldAlone) {
