@@ -133,16 +133,22 @@ Runs the ship lock model without a window and prints a summary.
            R"(  --help         show this text
 
 --trace, --csv-dir and --server are for one run: --replications refuses them.
+Replication 0 is the plain run; replication r draws from the model's seeds jumped on by
+r x )" + std::to_string(ReplicationJump) +
+           R"( draws, so replications share no random numbers in runs of up to --until 1E6,
+the longest that --replication and --replications take.
 
 SIGINT (Ctrl-C), SIGTERM or SIGHUP ends the run at the current time: the summary, the CSV
-files and the trace up to that time are still written. A second signal ends the program
-at once.
+files and the trace up to that time are still written. It ends a batch of replications
+with the report of those that ended. A second signal ends the program at once.
 
 Exit codes: 0 the run ended at its stop time; 1 a folder or file cannot be written
 (refused before the run where that can be seen) or writing the summary, a CSV file or
-the trace failed; 2 bad arguments; 130, 143, 129 the run was ended by SIGINT, SIGTERM,
-SIGHUP (128 + the signal's number); 3 the server could not be reached or closed the
-connection, and the run ended where it was; 255 an error of the model.
+the trace failed, or a summary to aggregate cannot be read or does not match the others;
+2 bad arguments; 130, 143, 129 the run was ended by SIGINT, SIGTERM, SIGHUP (128 + the
+signal's number); 3 the server could not be reached or closed the connection, and the run
+ended where it was; 255 an error of the model. A batch of replications that one of them
+fails ends with that replication's exit code.
 )";
 }
 

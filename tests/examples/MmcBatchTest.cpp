@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -62,6 +63,29 @@ TEST(MmcBatchTest, PrintsItsResultsBesideTheExactValues) {
     EXPECT_DOUBLE_EQ(results.at("utilisation").at("erlangC").get<double>(), 0.5);
     EXPECT_GT(results.at("meanWait").at("simulated").get<double>(), 0);
     EXPECT_GT(results.at("customersServed").get<std::int64_t>(), 4000);
+}
+
+TEST(MmcBatchTest, ABatchOfTheLastReplicationsIsMadeOfTheirOwnRuns) {
+    const std::string model = "--until 2000 --servers 2 --arrival-rate 1.5 --service-rate 1";
+    const Output batch = RunBatch(model + " --replications 4 --first 96 --jobs 2 --quiet --json");
+    ASSERT_EQ(batch.exitCode, 0) << batch.text;
+    const auto report = nlohmann::ordered_json::parse(batch.text);
+    EXPECT_EQ(report["numbers"], nlohmann::ordered_json::parse("[96, 97, 98, 99]"));
+    for (int r = 96; r <= 99; ++r) {
+        const Output alone = RunBatch(model + " --json --replication " + std::to_string(r));
+        ASSERT_EQ(alone.exitCode, 0) << alone.text;
+        EXPECT_EQ(report["summaries"][r - 96], nlohmann::ordered_json::parse(alone.text)) << r;
+    }
+    // The exact values are the same in every replication: their interval is a point.
+    const auto& wait = report["statistics"]["meanWait"];
+    EXPECT_EQ(wait["erlangC"]["half_width"], 0.0);
+    EXPECT_GT(wait["simulated"]["half_width"].get<double>(), 0.0);
+
+    // A warm-up leaves out the customers served before it.
+    const Output warm = RunBatch(model + " --json --warmup 1000");
+    ASSERT_EQ(warm.exitCode, 0) << warm.text;
+    const auto served = nlohmann::ordered_json::parse(warm.text)["customersServed"].get<double>();
+    EXPECT_NEAR(served, 1.5 * 1000, 5 * std::sqrt(1.5 * 1000));
 }
 
 TEST(MmcBatchTest, RefusesBadParametersWithExitCodeTwo) {
