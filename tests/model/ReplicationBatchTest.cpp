@@ -26,7 +26,10 @@ Json RunJson(const std::string& arguments) {
 
 class ReplicationBatchTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir_ = std::filesystem::path(::testing::TempDir()) / "halvo-replications";
+    // One folder per test: ctest runs them side by side.
+    std::filesystem::path dir_ = std::filesystem::path(::testing::TempDir()) /
+                                 ("halvo-replications-" +
+                                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     void SetUp() override {
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
