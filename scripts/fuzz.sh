@@ -16,6 +16,7 @@ TARGETS=(
     "settings_loader_fuzzer settings 65536"
     "msg_string_fuzzer msgstring 4096" # a received message is at most 2047 bytes
     "server_receive_fuzzer receive 65536"
+    "replication_report_fuzzer report 65536"
 )
 
 selected=()

@@ -42,7 +42,7 @@ shift 2
 options=()
 json=()
 for option in "$@"; do
-    # The report is JSON or a table; each replication's summary is always JSON.
+    # --json is for the report; each replication's summary is JSON anyway.
     if [ "$option" = --json ]; then json=(--json); else options+=("$option"); fi
 done
 
@@ -50,5 +50,5 @@ done
 # --quote: the options reach the program as they are, whatever characters they hold.
 seq "$first" $((first + count - 1)) |
     parallel --will-cite --halt now,fail=1 --group --quote --jobs "$jobs" --sshlogin "$logins" \
-        "$program" "${options[@]}" --quiet --replication '{}' >"$output"
+        "$program" "${options[@]}" --quiet --json --replication '{}' >"$output"
 "$program" --aggregate "$output" "${json[@]}"

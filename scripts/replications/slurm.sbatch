@@ -20,5 +20,5 @@ program=$1
 shift
 # Written under a temporary name and put in place when whole, so that a task that fails
 # leaves no summary that the report would take.
-"$program" "$@" --quiet --replication "$replication" >"summaries/$replication.json.part"
+"$program" "$@" --quiet --json --replication "$replication" >"summaries/$replication.json.part"
 mv "summaries/$replication.json.part" "summaries/$replication.json"

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 
 namespace orvek {
@@ -80,6 +82,29 @@ void Walk(const Json& value, const Json& shape, const std::string& where, const 
     if (value != shape) differs(Shown(value) + " instead of " + Shown(shape));
 }
 
+// The place of the first bracket or brace that opens level `depth` + 1 of `text`, or npos.
+// Brackets inside strings do not count; the text need not be valid JSON.
+std::size_t DeeperThan(const std::string& text, int depth) {
+    int level = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++level > depth) return i;
+        } else if ((c == ']' || c == '}') && level > 0) {
+            --level;
+        }
+    }
+    return std::string::npos;
+}
+
 std::string Number(double value) {
     if (std::isnan(value)) return "-";
     char text[32];
@@ -123,19 +148,22 @@ void ReplicationReport::Add(const Json& summary) {
 std::vector<Estimate> ReplicationReport::Estimates() const {
     std::vector<Estimate> estimates(labels_.size());
     for (std::size_t i = 0; i < estimates.size(); ++i) {
+        // In extended precision, whose range takes the sum and the squares of any doubles:
+        // numbers near the largest double average to what they are, not to infinity.
         Estimate& e = estimates[i];
-        double sum = 0;
+        long double sum = 0;
         for (const Row& row : rows_) {
             if (!row.values[i]) continue;
             ++e.count;
             sum += *row.values[i];
         }
         if (e.count == 0) continue;
-        e.mean = sum / static_cast<double>(e.count);
-        double squares = 0;
+        const long double mean = sum / e.count;
+        long double squares = 0;
         for (const Row& row : rows_)
-            if (row.values[i]) squares += (*row.values[i] - e.mean) * (*row.values[i] - e.mean);
-        e.standardDeviation = e.count > 1 ? std::sqrt(squares / static_cast<double>(e.count - 1)) : 0;
+            if (row.values[i]) squares += (*row.values[i] - mean) * (*row.values[i] - mean);
+        e.mean = static_cast<double>(mean);
+        e.standardDeviation = e.count > 1 ? static_cast<double>(std::sqrt(squares / (e.count - 1))) : 0;
     }
     return estimates;
 }
@@ -200,13 +228,21 @@ std::string ReplicationReport::ToTable() const {
 }
 
 std::vector<Json> ReadSummaries(std::istream& input, const std::string& name) {
+    std::string text{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
+    if (input.bad()) throw std::invalid_argument(name + ": cannot be read");
+    // What is read and reported goes through the values recursively: a hostile file nested
+    // a million levels deep must be refused before it can exhaust the stack.
+    if (const std::size_t at = DeeperThan(text, MaxSummaryDepth); at != std::string::npos)
+        throw std::invalid_argument(name + ": nests deeper than " + std::to_string(MaxSummaryDepth) +
+                                    " levels at byte " + std::to_string(at + 1));
+    std::istringstream values(std::move(text));
     std::vector<Json> summaries;
     for (;;) {
-        input >> std::ws;
-        if (input.peek() == std::char_traits<char>::eof()) break;
+        values >> std::ws;
+        if (values.peek() == std::char_traits<char>::eof()) break;
         Json value;
         try {
-            input >> value;
+            values >> value;
         } catch (const Json::exception& error) {
             throw std::invalid_argument(name + ": summary " + std::to_string(summaries.size() + 1) +
                                         " is not JSON: " + error.what());
@@ -216,7 +252,6 @@ std::vector<Json> ReadSummaries(std::istream& input, const std::string& name) {
                                         " is not a JSON object");
         summaries.push_back(std::move(value));
     }
-    if (input.bad()) throw std::invalid_argument(name + ": cannot be read");
     return summaries;
 }
 

@@ -71,8 +71,12 @@ private:
     std::set<std::int64_t> numbers_;
 };
 
+// How deep a summary may nest objects and arrays (the ship lock's nests three levels).
+inline constexpr int MaxSummaryDepth = 64;
+
 // Every JSON value in `input` (one or more, one after the other as JSON lines are): each must
-// be an object. Throws std::invalid_argument naming `name` for anything else.
+// be an object nested at most MaxSummaryDepth levels. Throws std::invalid_argument naming
+// `name` for anything else.
 std::vector<nlohmann::ordered_json> ReadSummaries(std::istream& input, const std::string& name);
 
 } // namespace orvek

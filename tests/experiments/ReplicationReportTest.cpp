@@ -72,6 +72,16 @@ TEST(ReplicationReportTest, TheOrderOfTheSummariesDoesNotChangeALastDigit) {
     EXPECT_EQ(forward.ToTable(), backward.ToTable());
 }
 
+TEST(ReplicationReportTest, NumbersNearTheLargestDoubleAverageToThemselves) {
+    ReplicationReport report;
+    report.Add(Summary(0, 1.7e308, 1));
+    report.Add(Summary(1, 1.7e308, 1));
+    report.Add(Summary(2, 1.6e308, 1));
+    const Json wait = report.ToJson()["statistics"]["queues"][0]["avg_wait"];
+    EXPECT_DOUBLE_EQ(wait["mean"].get<double>(), 1.7e308 / 3 * 2 + 1.6e308 / 3);
+    EXPECT_GT(wait["half_width"].get<double>(), 1e307);
+}
+
 TEST(ReplicationReportTest, NullsAreLeftOutAndOneValueHasNoInterval) {
     ReplicationReport report;
     Json first = Summary(0, 5, 1);
@@ -131,10 +141,15 @@ TEST(ReplicationReportTest, ReadsJsonLinesAndNamesWhatIsNotASummary) {
     std::istringstream empty("  \n");
     EXPECT_TRUE(ReadSummaries(empty, "empty").empty());
 
+    const std::string deep = "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    const std::string quoted = "{\"a\": \"" + std::string(100, '[') + "\"}";
+    std::istringstream brackets(quoted);
+    EXPECT_EQ(ReadSummaries(brackets, "quoted").size(), 1u); // brackets in a string are text
     const struct {
-        const char* text;
+        std::string text;
         const char* start;
     } bad[] = {
+        {deep, "runs.jsonl: nests deeper than 64 levels at byte 70\n"},
         {"{\"a\": 1}\n{\"a\": ", "runs.jsonl: summary 2 is not JSON: "},
         {"{\"a\": 1} [1, 2]", "runs.jsonl: summary 2 is not a JSON object"},
         {"Segmentation fault\n", "runs.jsonl: summary 1 is not JSON: "},
@@ -143,9 +158,9 @@ TEST(ReplicationReportTest, ReadsJsonLinesAndNamesWhatIsNotASummary) {
         std::istringstream input(b.text);
         try {
             ReadSummaries(input, "runs.jsonl");
-            ADD_FAILURE() << b.text;
+            ADD_FAILURE() << b.text.substr(0, 80);
         } catch (const std::invalid_argument& error) {
-            EXPECT_EQ(std::string(error.what()).rfind(b.start, 0), 0u) << error.what();
+            EXPECT_EQ((std::string(error.what()) + "\n").rfind(b.start, 0), 0u) << error.what();
         }
     }
 }

@@ -4,10 +4,11 @@
 # one as Slurm would run them), each against halvo-batch's own --replications. All must give
 # the same report, byte for byte.
 #
-# Usage: replication-recipes.sh HALVO_BATCH
+# Usage: replication-recipes.sh HALVO_BATCH MMC_BATCH
 set -euo pipefail
 
 batch=$1
+mmc=$2
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 recipes="$repo/scripts/replications"
 work="$(mktemp -d)"
@@ -52,4 +53,8 @@ done
 "$batch" --aggregate summaries/*.json >slurm.txt
 cmp expected.txt slurm.txt || fail "the Slurm tasks' report differs from --replications"
 [ -z "$(ls summaries/*.part 2>/dev/null)" ] || fail "a Slurm task left a part file"
+# Any model's program with --replication and --aggregate: the M/M/c queue's too.
+"$mmc" --quiet --until 2000 --replications 4 --first 96 >mmc-expected.txt
+"$recipes/parallel.sh" -j 2 -f 96 -o mmc.jsonl 4 "$mmc" --until 2000 >mmc.txt
+cmp mmc-expected.txt mmc.txt || fail "parallel.sh with mmc-batch differs from its --replications"
 echo "the recipes agree"
