@@ -85,27 +85,29 @@ int main(int argc, char** argv) {
     const orvek::ExperimentOptions& experiment = options->Experiment;
     const mmc::MmcParameters& p = options->Parameters;
     // Each replication of a batch is this program run again with --replication.
-    const ExperimentProgram self{"mmc-batch", [&options, &p](std::int32_t replication) {
-                                     std::vector<std::string> arguments{
-                                         "--quiet",          "--json",
-                                         "--until",          ShortestNumber(options->Until),
-                                         "--servers",        std::to_string(p.Servers),
-                                         "--arrival-rate",   ShortestNumber(p.ArrivalRate),
-                                         "--service-rate",   ShortestNumber(p.ServiceRate),
-                                         "--replication",    std::to_string(replication)};
-                                     if (options->Experiment.warmup > 0)
-                                         arguments.insert(arguments.end(),
-                                                          {"--warmup", ShortestNumber(options->Experiment.warmup)});
-                                     return arguments;
-                                 }};
-    if (!experiment.aggregate.empty()) return AggregateSummaryFiles(self, experiment.aggregate, options->Json);
-    if (experiment.replications > 0) return RunReplicationBatch(self, experiment, options->Json, options->Quiet);
+    const ExperimentProgram self{
+        "mmc-batch", [&options, &p](std::int32_t replication) {
+            std::vector<std::string> arguments{"--quiet",        "--json",
+                                               "--until",        ShortestNumber(options->Until),
+                                               "--servers",      std::to_string(p.Servers),
+                                               "--arrival-rate", ShortestNumber(p.ArrivalRate),
+                                               "--service-rate", ShortestNumber(p.ServiceRate),
+                                               "--replication",  std::to_string(replication)};
+            if (options->Experiment.warmup > 0)
+                arguments.insert(arguments.end(), {"--warmup", ShortestNumber(options->Experiment.warmup)});
+            return arguments;
+        }};
+    if (!experiment.aggregate.empty())
+        return AggregateSummaryFiles(self, experiment.aggregate, options->Json);
+    if (experiment.replications > 0)
+        return RunReplicationBatch(self, experiment, options->Json, options->Quiet);
 
     std::unique_ptr<TWarmUp> warmUp;
     HeadlessProgram program({[&p, &experiment, &warmUp] {
                                  SetModelName("mmc");
                                  mmc::MmcStartUp(p);
-                                 if (experiment.warmup > 0) warmUp = StartWarmUp(experiment.warmup, mmc::MmcResetStatistics);
+                                 if (experiment.warmup > 0)
+                                     warmUp = StartWarmUp(experiment.warmup, mmc::MmcResetStatistics);
                              },
                              [&warmUp] {
                                  warmUp.reset();

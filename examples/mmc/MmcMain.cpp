@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
                                     {[parameters, warmUpTime, warmUp] {
                                          mmc::MmcStartUp(parameters);
                                          if (warmUpTime > 0)
-                                             *warmUp = orvek::StartWarmUp(warmUpTime, mmc::MmcResetStatistics);
+                                             *warmUp =
+                                                 orvek::StartWarmUp(warmUpTime, mmc::MmcResetStatistics);
                                      },
                                      [warmUp] {
                                          warmUp->reset();

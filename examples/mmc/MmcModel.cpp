@@ -16,7 +16,8 @@ namespace {
 std::unique_ptr<MmcModel> model;
 
 std::int32_t ReplicationStream(std::int32_t stream, const MmcParameters& p) {
-    return JumpedSeed(NumberedStreamSeed(stream), static_cast<std::uint64_t>(p.Replication) * ReplicationJump);
+    return JumpedSeed(NumberedStreamSeed(stream),
+                      static_cast<std::uint64_t>(p.Replication) * ReplicationJump);
 }
 std::int32_t ArrivalStream(const MmcParameters& p) {
     return ReplicationStream(1, p);

@@ -44,7 +44,8 @@ std::string Report(const ReplicationReport& report, bool json, const std::option
 
 } // namespace
 
-int RunReplicationBatch(const ExperimentProgram& program, const ExperimentOptions& options, bool json, bool quiet) {
+int RunReplicationBatch(const ExperimentProgram& program, const ExperimentOptions& options, bool json,
+                        bool quiet) {
     CatchStopSignals();
     std::optional<ReplicationProgress> progress;
     if (!quiet)
@@ -55,7 +56,9 @@ int RunReplicationBatch(const ExperimentProgram& program, const ExperimentOption
     batch.arguments = program.replicationArguments;
     batch.first = options.first;
     batch.count = options.replications;
-    batch.jobs = options.jobs > 0 ? options.jobs : static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    batch.jobs = options.jobs > 0
+                     ? options.jobs
+                     : static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
     batch.stopRequested = [] { return StopSignal() != 0; };
     batch.progress = [&progress](int done, int running) {
         if (progress) progress->Update(done, running);
@@ -66,8 +69,8 @@ int RunReplicationBatch(const ExperimentProgram& program, const ExperimentOption
     // The first failure is the one to tell; those ended because of it or of a signal are not.
     for (const ReplicationRun& run : runs) {
         if (!run.startError.empty()) {
-            std::cerr << program.name << ": cannot start replication " << run.replication << ": " << run.startError
-                      << "\n";
+            std::cerr << program.name << ": cannot start replication " << run.replication << ": "
+                      << run.startError << "\n";
             return 1;
         }
         if (run.exitCode > 0 && StopSignal() == 0) {
@@ -101,7 +104,8 @@ int RunReplicationBatch(const ExperimentProgram& program, const ExperimentOption
     return StopSignal() != 0 ? 128 + StopSignal() : 0;
 }
 
-int AggregateSummaryFiles(const ExperimentProgram& program, const std::vector<std::string>& files, bool json) {
+int AggregateSummaryFiles(const ExperimentProgram& program, const std::vector<std::string>& files,
+                          bool json) {
     ReplicationReport report;
     for (const std::string& name : files) {
         std::ifstream file;
@@ -121,7 +125,8 @@ int AggregateSummaryFiles(const ExperimentProgram& program, const std::vector<st
                 try {
                     report.Add(summary);
                 } catch (const std::invalid_argument& error) {
-                    throw std::invalid_argument(shownName + ": summary " + std::to_string(index) + " " + error.what());
+                    throw std::invalid_argument(shownName + ": summary " + std::to_string(index) + " " +
+                                                error.what());
                 }
             }
         } catch (const std::invalid_argument& error) {

@@ -28,7 +28,8 @@ struct ExperimentProgram {
 // Runs replications first .. first + replications - 1 of `options`, `jobs` at a time, with a
 // progress line on standard error unless `quiet`. With `json`, the report holds each
 // replication's summary too ("summaries").
-int RunReplicationBatch(const ExperimentProgram& program, const ExperimentOptions& options, bool json, bool quiet);
+int RunReplicationBatch(const ExperimentProgram& program, const ExperimentOptions& options, bool json,
+                        bool quiet);
 
 // The report over the summaries in `files` ("-": standard input).
 int AggregateSummaryFiles(const ExperimentProgram& program, const std::vector<std::string>& files, bool json);

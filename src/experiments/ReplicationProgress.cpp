@@ -24,7 +24,8 @@ ReplicationProgress::ReplicationProgress(std::string program, int total, bool te
 void ReplicationProgress::Update(int done, int running) {
     const double elapsed = now_() - start_;
     if (elapsed < settings_.firstAfter) return;
-    const bool due = lastLine_ < 0 || elapsed - lastLine_ >= (terminal_ ? settings_.inPlaceEvery : settings_.lineEvery);
+    const bool due =
+        lastLine_ < 0 || elapsed - lastLine_ >= (terminal_ ? settings_.inPlaceEvery : settings_.lineEvery);
     // Written to a file, a line also comes with every tenth of the batch done.
     const bool step = !terminal_ && done > lastDone_ && (done - lastDone_) * 10 >= total_;
     if (!due && !step) return;

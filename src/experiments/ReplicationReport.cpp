@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -74,8 +74,8 @@ void Walk(const Json& value, const Json& shape, const std::string& where, const 
         if (value.size() != shape.size())
             differs(std::to_string(value.size()) + " entries instead of " + std::to_string(shape.size()));
         for (std::size_t i = 0; i < shape.size(); ++i)
-            Walk(value[i], shape[i], where + "/" + std::to_string(i), Joined(label, ElementLabel(shape[i], i)),
-                 false, values, labels);
+            Walk(value[i], shape[i], where + "/" + std::to_string(i),
+                 Joined(label, ElementLabel(shape[i], i)), false, values, labels);
         return;
     }
     // Texts and truth values name things: they must be the same in every replication.
@@ -128,7 +128,8 @@ void ReplicationReport::Add(const Json& summary) {
             throw std::invalid_argument("has a \"replication\" that is not a whole number of 0 or more: " +
                                         Shown(*found));
         number = found->get<std::int64_t>();
-        if (numbers_.count(*number)) throw std::invalid_argument("repeats replication " + std::to_string(*number));
+        if (numbers_.count(*number))
+            throw std::invalid_argument("repeats replication " + std::to_string(*number));
     }
     const bool first = rows_.empty();
     Row row{number.value_or(std::numeric_limits<std::int64_t>::max()), {}};

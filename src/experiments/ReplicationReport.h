@@ -60,8 +60,8 @@ private:
         std::vector<std::optional<double>> values;
     };
     std::vector<Estimate> Estimates() const;
-    nlohmann::ordered_json Replace(const nlohmann::ordered_json& shape, const std::vector<Estimate>& estimates,
-                                   std::size_t& leaf, bool top) const;
+    nlohmann::ordered_json Replace(const nlohmann::ordered_json& shape,
+                                   const std::vector<Estimate>& estimates, std::size_t& leaf, bool top) const;
 
     nlohmann::ordered_json shape_;
     std::vector<std::string> labels_; // "queues Lock avg_wait"

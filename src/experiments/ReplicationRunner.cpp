@@ -58,7 +58,8 @@ int ExitCode(int status) {
 } // namespace
 
 std::vector<ReplicationRun> RunReplications(const ReplicationBatch& batch) {
-    if (batch.count < 0 || batch.jobs < 1) throw std::invalid_argument("a batch needs a count and one job or more");
+    if (batch.count < 0 || batch.jobs < 1)
+        throw std::invalid_argument("a batch needs a count and one job or more");
     std::vector<ReplicationRun> runs(static_cast<std::size_t>(batch.count));
     for (std::size_t i = 0; i < runs.size(); ++i)
         runs[i].replication = batch.first + static_cast<std::int32_t>(i);

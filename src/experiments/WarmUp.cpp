@@ -2,7 +2,8 @@
 
 namespace orvek {
 
-TWarmUp::TWarmUp(std::function<void()> reset) : OrvekElement("WarmUp", &TWarmUp::Process), reset_(std::move(reset)) {}
+TWarmUp::TWarmUp(std::function<void()> reset)
+    : OrvekElement("WarmUp", &TWarmUp::Process), reset_(std::move(reset)) {}
 
 void TWarmUp::Process() {
     reset_();

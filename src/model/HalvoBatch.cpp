@@ -1,15 +1,15 @@
 // halvo-batch: the ship lock model run headless from the command line.
 
+#include "collections/RunSummary.h"
+#include "experiments/ExperimentCommands.h"
+#include "experiments/StopSignals.h"
+#include "experiments/WarmUp.h"
 #include "kernel/Dispatcher.h"
 #include "kernel/Host.h"
 #include "kernel/Kernel.h"
 #include "kernel/Statements.h"
 #include "kernel/Trace.h"
 #include "library/HeadlessProgram.h"
-#include "collections/RunSummary.h"
-#include "experiments/ExperimentCommands.h"
-#include "experiments/StopSignals.h"
-#include "experiments/WarmUp.h"
 #include "link/ModelLink.h"
 #include "link/PosixTransport.h"
 #include "model/BatchOptions.h"
@@ -160,35 +160,35 @@ int Run(const halvo::BatchOptions& options) {
     std::vector<std::string> csvProblems; // files that could not be begun
     const std::int32_t replication = options.experiment.replication.value_or(0);
     std::unique_ptr<TWarmUp> warmUp;
-    HeadlessProgram program({[&trace, &options, &csvProblems, replication, &warmUp] {
-                                 SetModelName("halvo");
-                                 if (trace.file) {
-                                     Trace().TraceOn = true;
-                                     SetTracePane([&trace](const std::string& line) {
-                                         if (trace.failed) return;
-                                         if (std::fputs(line.c_str(), trace.file) < 0 ||
-                                             std::fputc('\n', trace.file) == EOF)
-                                             trace.Fail(errno);
-                                     });
-                                 }
-                                 halvo::HalvoStartReplication(replication);
-                                 if (options.experiment.warmup > 0)
-                                     warmUp = StartWarmUp(options.experiment.warmup, halvo::HalvoResetStatistics);
-                                 // The observations go to their CSV files as they come, if
-                                 // any, and are not kept: memory stays flat however long the
-                                 // run.
-                                 for (auto& c : halvo::Model().ModelCollections) {
-                                     std::string error;
-                                     if (options.csvDir.empty())
-                                         c->KeepStatisticsOnly();
-                                     else if (!c->StreamTo(CsvPath(options.csvDir, *c), c->Title(), &error))
-                                         csvProblems.push_back(error);
-                                 }
-                             },
-                             [&warmUp] {
-                                 warmUp.reset();
-                                 halvo::HalvoShutDown();
-                             }});
+    HeadlessProgram program(
+        {[&trace, &options, &csvProblems, replication, &warmUp] {
+             SetModelName("halvo");
+             if (trace.file) {
+                 Trace().TraceOn = true;
+                 SetTracePane([&trace](const std::string& line) {
+                     if (trace.failed) return;
+                     if (std::fputs(line.c_str(), trace.file) < 0 || std::fputc('\n', trace.file) == EOF)
+                         trace.Fail(errno);
+                 });
+             }
+             halvo::HalvoStartReplication(replication);
+             if (options.experiment.warmup > 0)
+                 warmUp = StartWarmUp(options.experiment.warmup, halvo::HalvoResetStatistics);
+             // The observations go to their CSV files as they come, if
+             // any, and are not kept: memory stays flat however long the
+             // run.
+             for (auto& c : halvo::Model().ModelCollections) {
+                 std::string error;
+                 if (options.csvDir.empty())
+                     c->KeepStatisticsOnly();
+                 else if (!c->StreamTo(CsvPath(options.csvDir, *c), c->Title(), &error))
+                     csvProblems.push_back(error);
+             }
+         },
+         [&warmUp] {
+             warmUp.reset();
+             halvo::HalvoShutDown();
+         }});
     if (!csvProblems.empty()) {
         // Seen before the run: the files begun are removed with their collections.
         for (const std::string& problem : csvProblems)
@@ -232,8 +232,7 @@ int Run(const halvo::BatchOptions& options) {
     }
     // A replication's summary is read by the batch or the report that asked for it.
     const bool json = options.json || options.experiment.replication;
-    if (!WriteSummary(json ? halvo::SummaryJson(summary) : halvo::SummaryTable(summary)))
-        exitCode = 1;
+    if (!WriteSummary(json ? halvo::SummaryJson(summary) : halvo::SummaryTable(summary))) exitCode = 1;
 
     // The trace ends with the run: taking the model down is not traced.
     Trace().TraceOn = false;
@@ -264,16 +263,17 @@ int main(int argc, char** argv) {
     }
     const ExperimentOptions& experiment = options->experiment;
     // Each replication of a batch is this program run again with --replication.
-    const ExperimentProgram self{"halvo-batch", [&options](std::int32_t replication) {
-                                     std::vector<std::string> arguments{"--quiet", "--until",
-                                                                        ShortestNumber(options->until)};
-                                     if (options->experiment.warmup > 0)
-                                         arguments.insert(arguments.end(),
-                                                          {"--warmup", ShortestNumber(options->experiment.warmup)});
-                                     arguments.insert(arguments.end(), {"--replication", std::to_string(replication)});
-                                     return arguments;
-                                 }};
-    if (!experiment.aggregate.empty()) return AggregateSummaryFiles(self, experiment.aggregate, options->json);
-    if (experiment.replications > 0) return RunReplicationBatch(self, experiment, options->json, options->quiet);
+    const ExperimentProgram self{
+        "halvo-batch", [&options](std::int32_t replication) {
+            std::vector<std::string> arguments{"--quiet", "--until", ShortestNumber(options->until)};
+            if (options->experiment.warmup > 0)
+                arguments.insert(arguments.end(), {"--warmup", ShortestNumber(options->experiment.warmup)});
+            arguments.insert(arguments.end(), {"--replication", std::to_string(replication)});
+            return arguments;
+        }};
+    if (!experiment.aggregate.empty())
+        return AggregateSummaryFiles(self, experiment.aggregate, options->json);
+    if (experiment.replications > 0)
+        return RunReplicationBatch(self, experiment, options->json, options->quiet);
     return Run(*options);
 }

@@ -38,7 +38,8 @@ std::int32_t ReplicationSeed(std::int32_t seed, std::int32_t replication) {
 }
 
 TGenerator::TGenerator(std::int32_t replication)
-    : OrvekElement("Generator", &TGenerator::Process), InterArrival{ReplicationSeed(520623, replication), 20.0},
+    : OrvekElement("Generator", &TGenerator::Process), InterArrival{ReplicationSeed(520623, replication),
+                                                                    20.0},
       ShipLength{ReplicationSeed(31659442, replication), 15.0, 30.0},
       sideSeed_(ReplicationSeed(20746501, replication)) {}
 

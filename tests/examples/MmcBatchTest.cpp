@@ -3,6 +3,8 @@
 #include "mmc/ErlangC.h"
 #include "mmc/MmcOptions.h"
 
+#include "../support/SanitizerNotes.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -30,6 +32,7 @@ Output RunBatch(const std::string& arguments) {
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
         output.text.append(buffer, n);
     const int status = ::pclose(pipe);
+    output.text = orvek::testing::WithoutSanitizerNotes(output.text);
     output.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return output;
 }

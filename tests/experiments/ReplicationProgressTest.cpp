@@ -23,7 +23,8 @@ struct Fixture {
 TEST(ReplicationProgressTest, LineSaysDoneRunningAndTimeLeft) {
     EXPECT_EQ(ReplicationProgress::Line("halvo-batch", 12, 2, 100, 95.4),
               "halvo-batch: replications 12 of 100 done, 2 running, about 95 s left");
-    EXPECT_EQ(ReplicationProgress::Line("mmc-batch", 0, 2, 10, -1), "mmc-batch: replications 0 of 10 done, 2 running");
+    EXPECT_EQ(ReplicationProgress::Line("mmc-batch", 0, 2, 10, -1),
+              "mmc-batch: replications 0 of 10 done, 2 running");
 }
 
 TEST(ReplicationProgressTest, OnATerminalTheLineIsRewrittenInPlaceAfterTheFirstSeconds) {
@@ -40,10 +41,10 @@ TEST(ReplicationProgressTest, OnATerminalTheLineIsRewrittenInPlaceAfterTheFirstS
     progress.Update(4, 2);
     progress.Finish();
     // 4 s for 2 done: 8 s for the 4 still to do; then 5 s for 4: 3.75 s for 6.
-    EXPECT_EQ(f.written, (std::vector<std::string>{
-                             "\rhalvo-batch: replications 2 of 10 done, 2 running, about 16 s left\033[K",
-                             "\rhalvo-batch: replications 4 of 10 done, 2 running, about 8 s left\033[K",
-                             "\n"}));
+    EXPECT_EQ(f.written,
+              (std::vector<std::string>{
+                  "\rhalvo-batch: replications 2 of 10 done, 2 running, about 16 s left\033[K",
+                  "\rhalvo-batch: replications 4 of 10 done, 2 running, about 8 s left\033[K", "\n"}));
 }
 
 TEST(ReplicationProgressTest, ElsewhereALineComesEveryMinuteAndEveryTenthDone) {

@@ -49,7 +49,8 @@ TEST(ReplicationReportTest, MeansAndStudentTIntervalsMatchHandWorkedValues) {
               Json::parse(R"({"mean": null, "half_width": null, "n": 0})"));
 
     const std::string table = report.ToTable();
-    EXPECT_EQ(table.rfind("Means over 4 replications with their 95% confidence intervals (Student t)\n", 0), 0u)
+    EXPECT_EQ(table.rfind("Means over 4 replications with their 95% confidence intervals (Student t)\n", 0),
+              0u)
         << table;
     EXPECT_NE(table.find("queues Lock avg_wait                      2.5        2.05426      4\n"),
               std::string::npos)

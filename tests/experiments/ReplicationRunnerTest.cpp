@@ -12,7 +12,8 @@ namespace orvek::testing {
 namespace {
 
 // A batch whose replication r runs the shell command `script` with $1 = r.
-ReplicationBatch ShellBatch(const std::string& script, std::int32_t first, std::int32_t count, std::int32_t jobs) {
+ReplicationBatch ShellBatch(const std::string& script, std::int32_t first, std::int32_t count,
+                            std::int32_t jobs) {
     ReplicationBatch batch;
     batch.program = "/bin/sh";
     batch.arguments = [script](std::int32_t r) {

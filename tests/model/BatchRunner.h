@@ -1,6 +1,8 @@
 #pragma once
 // Runs the halvo-batch executable of this build from a test.
 
+#include "../support/SanitizerNotes.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,6 +21,8 @@
 #include <unistd.h>
 
 namespace halvo::testing {
+
+using orvek::testing::WithoutSanitizerNotes;
 
 inline std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);

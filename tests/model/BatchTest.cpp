@@ -193,17 +193,6 @@ TEST(BatchOptionsTest, TheUsageShowsEveryOption) {
         EXPECT_LE(line.size(), 90u) << line;
 }
 
-// What a program wrote on standard error, without the notes of AddressSanitizer ("==pid==...").
-std::string WithoutSanitizerNotes(const std::string& text) {
-    std::string kept;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = std::min(text.find('\n', start), text.size() - 1) + 1;
-        if (text.compare(start, 2, "==") != 0) kept += text.substr(start, end - start);
-        start = end;
-    }
-    return kept;
-}
 
 // The names of a JSON object's members, in their order.
 std::vector<std::string> KeysOf(const nlohmann::ordered_json& object) {

@@ -27,9 +27,10 @@ Json RunJson(const std::string& arguments) {
 class ReplicationBatchTest : public ::testing::Test {
 protected:
     // One folder per test: ctest runs them side by side.
-    std::filesystem::path dir_ = std::filesystem::path(::testing::TempDir()) /
-                                 ("halvo-replications-" +
-                                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::path dir_ =
+        std::filesystem::path(::testing::TempDir()) /
+        ("halvo-replications-" +
+         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     void SetUp() override {
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
@@ -81,13 +82,18 @@ TEST_F(ReplicationBatchTest, ABatchReportsTheMeansOfItsReplicationsWithStudentTI
     ASSERT_EQ(RunBatch("--quiet --until 5000 --replications 3 --first 2 --jobs 1", table1), 0);
     ASSERT_EQ(RunBatch("--quiet --until 5000 --replications 3 --first 2 --jobs 3", table2), 0);
     EXPECT_EQ(table1, table2);
-    EXPECT_EQ(table1.rfind("Means over 3 replications with their 95% confidence intervals (Student t)\n", 0), 0u);
-    std::ofstream(dir_ / "a.jsonl") << batch["summaries"][0].dump() << "\n" << batch["summaries"][1].dump() << "\n";
+    EXPECT_EQ(table1.rfind("Means over 3 replications with their 95% confidence intervals (Student t)\n", 0),
+              0u);
+    std::ofstream(dir_ / "a.jsonl") << batch["summaries"][0].dump() << "\n"
+                                    << batch["summaries"][1].dump() << "\n";
     std::ofstream(dir_ / "b.json") << batch["summaries"][2].dump(2);
     std::string aggregated;
-    ASSERT_EQ(RunBatch("--aggregate " + (dir_ / "a.jsonl").string() + " " + (dir_ / "b.json").string(), aggregated), 0);
+    ASSERT_EQ(
+        RunBatch("--aggregate " + (dir_ / "a.jsonl").string() + " " + (dir_ / "b.json").string(), aggregated),
+        0);
     EXPECT_EQ(aggregated, table1);
-    Json again = RunJson("--aggregate " + (dir_ / "b.json").string() + " " + (dir_ / "a.jsonl").string() + " --json");
+    Json again =
+        RunJson("--aggregate " + (dir_ / "b.json").string() + " " + (dir_ / "a.jsonl").string() + " --json");
     Json expected = batch;
     expected.erase("summaries");
     EXPECT_EQ(again, expected);
@@ -96,19 +102,22 @@ TEST_F(ReplicationBatchTest, ABatchReportsTheMeansOfItsReplicationsWithStudentTI
 TEST_F(ReplicationBatchTest, AggregationRefusesWhatIsNoMatchingSummary) {
     const auto one = dir_ / "one.json";
     std::ofstream(one) << RunJson("--until 100 --replication 1").dump() << "\n";
-    std::ofstream(dir_ / "other.json") << R"({"replication": 2, "clock": 100})" << "\n";
+    std::ofstream(dir_ / "other.json") << R"({"replication": 2, "clock": 100})"
+                                       << "\n";
     std::ofstream(dir_ / "broken.json") << "{\"replication\": 2, \"clock\": \n";
     const struct {
         std::string arguments;
         std::string error;
     } cases[] = {
-        {(dir_ / "missing.json").string(), "halvo-batch: cannot read " + (dir_ / "missing.json").string() +
-                                               ": No such file or directory\n"},
-        {one.string() + " " + one.string(), "halvo-batch: " + one.string() + ": summary 1 repeats replication 1\n"},
+        {(dir_ / "missing.json").string(),
+         "halvo-batch: cannot read " + (dir_ / "missing.json").string() + ": No such file or directory\n"},
+        {one.string() + " " + one.string(),
+         "halvo-batch: " + one.string() + ": summary 1 repeats replication 1\n"},
         {one.string() + " " + (dir_ / "other.json").string(),
          "halvo-batch: " + (dir_ / "other.json").string() +
              ": summary 1 does not match the first summary at /: \"activations\" is missing\n"},
-        {(dir_ / "broken.json").string(), "halvo-batch: " + (dir_ / "broken.json").string() + ": summary 1 is not JSON: "},
+        {(dir_ / "broken.json").string(),
+         "halvo-batch: " + (dir_ / "broken.json").string() + ": summary 1 is not JSON: "},
     };
     for (const auto& c : cases) {
         std::string output;
@@ -122,7 +131,8 @@ TEST_F(ReplicationBatchTest, AggregationRefusesWhatIsNoMatchingSummary) {
 TEST_F(ReplicationBatchTest, ASignalEndsTheBatchWithAReportOfTheReplicationsThatEnded) {
     const auto report = dir_ / "report.txt";
     const auto errors = dir_ / "errors.txt";
-    const pid_t batch = StartBatch({"--quiet", "--until", "1e6", "--replications", "400", "--jobs", "2"}, report, errors);
+    const pid_t batch =
+        StartBatch({"--quiet", "--until", "1e5", "--replications", "1000", "--jobs", "2"}, report, errors);
     ASSERT_GT(batch, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     ::kill(batch, SIGTERM);
@@ -133,9 +143,10 @@ TEST_F(ReplicationBatchTest, ASignalEndsTheBatchWithAReportOfTheReplicationsThat
     const std::string text = ReadFile(report);
     ASSERT_EQ(text.rfind("Means over ", 0), 0u) << text;
     const int ended = std::stoi(text.substr(11));
-    EXPECT_LT(ended, 400);
-    EXPECT_EQ(ReadFile(errors), "halvo-batch: stopped by a signal; the report covers the " + std::to_string(ended) +
-                                    " replications that ended\n");
+    EXPECT_LT(ended, 1000);
+    EXPECT_EQ(WithoutSanitizerNotes(ReadFile(errors)),
+              "halvo-batch: stopped by a signal; the report covers the " + std::to_string(ended) +
+                  " replications that ended\n");
 }
 
 } // namespace

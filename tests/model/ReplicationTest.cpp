@@ -18,7 +18,8 @@ std::string RunSummary(std::int32_t replication, double until, double warmUp = 0
     std::unique_ptr<orvek::TWarmUp> warmUpElement;
     orvek::HeadlessProgram program({[&] {
                                         HalvoStartReplication(replication);
-                                        if (warmUp > 0) warmUpElement = orvek::StartWarmUp(warmUp, HalvoResetStatistics);
+                                        if (warmUp > 0)
+                                            warmUpElement = orvek::StartWarmUp(warmUp, HalvoResetStatistics);
                                     },
                                     [&] {
                                         warmUpElement.reset();
@@ -57,8 +58,8 @@ TEST(ReplicationTest, ARunOfTheLongestReplicationLengthTakesFarFewerDrawsThanAJu
     orvek::HeadlessProgram program({HalvoStartUp, HalvoShutDown});
     orvek::SetStopTime(ReplicationUntil);
     orvek::RunSimulation();
-    std::int64_t ships = Model().ModelCollections[WaitingLeft]->Count() +
-                         Model().ModelCollections[WaitingRight]->Count();
+    std::int64_t ships =
+        Model().ModelCollections[WaitingLeft]->Count() + Model().ModelCollections[WaitingRight]->Count();
     for (int q : {LeftArrivals, RightArrivals})
         ships += Model().ModelQueues[static_cast<std::size_t>(q)]->Length();
     EXPECT_GT(ships, 45000);
