@@ -52,7 +52,7 @@ int RunReplicationBatch(const ExperimentProgram& program, const ExperimentOption
         progress.emplace(program.name, options.replications, ::isatty(STDERR_FILENO) == 1,
                          [](const std::string& text) { std::fputs(text.c_str(), stderr); });
     ReplicationBatch batch;
-    batch.program = ThisProgram();
+    batch.program = program.executable.empty() ? ThisProgram() : program.executable;
     batch.arguments = program.replicationArguments;
     batch.first = options.first;
     batch.count = options.replications;
@@ -66,14 +66,14 @@ int RunReplicationBatch(const ExperimentProgram& program, const ExperimentOption
     const std::vector<ReplicationRun> runs = RunReplications(batch);
     if (progress) progress->Finish();
 
-    // The first failure is the one to tell; those ended because of it or of a signal are not.
+    // The failure to tell is the one that stopped the batch, not those it ended.
     for (const ReplicationRun& run : runs) {
         if (!run.startError.empty()) {
             std::cerr << program.name << ": cannot start replication " << run.replication << ": "
                       << run.startError << "\n";
             return 1;
         }
-        if (run.exitCode > 0 && StopSignal() == 0) {
+        if (run.exitCode > 0 && !run.stopped && StopSignal() == 0) {
             std::cerr << program.name << ": replication " << run.replication << " failed with exit code "
                       << run.exitCode << "; no report\n";
             return run.exitCode;

@@ -70,8 +70,10 @@ std::vector<ReplicationRun> RunReplications(const ReplicationBatch& batch) {
     const auto stop = [&] {
         if (stopping) return;
         stopping = true;
-        for (const Child& child : running)
+        for (const Child& child : running) {
             ::kill(child.pid, SIGTERM);
+            runs[child.index].stopped = true;
+        }
     };
     while (true) {
         if (!stopping && batch.stopRequested()) stop();
@@ -109,10 +111,11 @@ std::vector<ReplicationRun> RunReplications(const ReplicationBatch& batch) {
             int status = 0;
             while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
             }
-            runs[child.index].exitCode = ExitCode(status);
+            const std::size_t index = child.index;
+            runs[index].exitCode = ExitCode(status);
             ++done;
-            if (runs[child.index].exitCode != 0) stop();
             running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
+            if (runs[index].exitCode != 0) stop(); // ends the others, not this one
         }
     }
     return runs;

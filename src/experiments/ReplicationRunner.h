@@ -32,12 +32,13 @@ struct ReplicationRun {
     int exitCode = -1;
     std::string output;     // its standard output
     std::string startError; // why it could not be started
+    bool stopped = false;   // ended by the batch (after a failure or a stop request)
 };
 
 // Runs replications first .. first + count - 1, `jobs` at a time, and returns them in the
 // order of their numbers. After a replication fails (exit code other than 0) or a stop is
-// requested, no new one starts and those still running are ended with SIGTERM; those not
-// started are returned with exit code -1.
+// requested, no new one starts and those still running are ended with SIGTERM (and marked
+// `stopped`); those not started are returned with exit code -1.
 std::vector<ReplicationRun> RunReplications(const ReplicationBatch& batch);
 
 // The path of the program that is running, to start replications of it.

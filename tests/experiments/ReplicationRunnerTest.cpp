@@ -66,7 +66,9 @@ TEST(ReplicationRunnerTest, AFailureStartsNoMoreAndEndsThoseRunning) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
     ASSERT_EQ(runs.size(), 4u);
     EXPECT_EQ(runs[0].exitCode, 128 + SIGTERM);
+    EXPECT_TRUE(runs[0].stopped);
     EXPECT_EQ(runs[1].exitCode, 7);
+    EXPECT_FALSE(runs[1].stopped);
     EXPECT_EQ(runs[2].exitCode, -1);
     EXPECT_EQ(runs[3].exitCode, -1);
     EXPECT_TRUE(runs[3].startError.empty());
