@@ -23,7 +23,7 @@ struct ExperimentProgram {
     // The command line (without the program) of replication r: it must print that
     // replication's JSON summary and nothing else on standard output.
     std::function<std::vector<std::string>(std::int32_t)> replicationArguments;
-    std::string executable; // what runs a replication; empty: this program
+    std::string executable = {}; // what runs a replication; empty: this program
 };
 
 // Runs replications first .. first + replications - 1 of `options`, `jobs` at a time, with a
