@@ -3,6 +3,7 @@
 #include "collections/RunSummary.h"
 #include "experiments/ExperimentCommands.h"
 #include "experiments/JsonLine.h"
+#include "experiments/StandardOutput.h"
 #include "experiments/WarmUp.h"
 #include "kernel/Kernel.h"
 #include "library/HeadlessProgram.h"
@@ -117,6 +118,8 @@ int main(int argc, char** argv) {
     RunSimulation();
     const mmc::MmcResults run = mmc::Results();
     const mmc::ErlangCValues exact = mmc::ErlangC(p.ArrivalRate, p.ServiceRate, p.Servers);
-    std::cout << (options->Json ? Json(*options, run, exact) : Table(*options, run, exact)) << std::flush;
-    return std::cout ? 0 : 1;
+    return WriteStandardOutput("mmc-batch", "results",
+                               options->Json ? Json(*options, run, exact) : Table(*options, run, exact))
+               ? 0
+               : 1;
 }

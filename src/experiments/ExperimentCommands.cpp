@@ -4,6 +4,7 @@
 #include "experiments/ReplicationProgress.h"
 #include "experiments/ReplicationReport.h"
 #include "experiments/ReplicationRunner.h"
+#include "experiments/StandardOutput.h"
 #include "experiments/StopSignals.h"
 
 #include <cerrno>
@@ -22,18 +23,6 @@ namespace orvek {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// Writes `text` to standard output; false (and said on standard error) if it did not get there.
-bool WriteReport(const ExperimentProgram& program, const std::string& text) {
-    errno = 0;
-    std::cout << text << std::flush;
-    int failure = std::cout ? 0 : (errno != 0 ? errno : EIO);
-    if (failure == 0 && std::fflush(stdout) != 0) failure = errno;
-    if (failure == 0) return true;
-    std::cerr << program.name << ": cannot write the report to standard output: " << std::strerror(failure)
-              << "\n";
-    return false;
-}
 
 std::string Report(const ReplicationReport& report, bool json, const std::optional<Json>& summaries) {
     if (!json) return report.ToTable();
@@ -99,7 +88,8 @@ int RunReplicationBatch(const ExperimentProgram& program, const ExperimentOption
     if (StopSignal() != 0)
         std::cerr << program.name << ": stopped by a signal; the report covers the " << report.Count()
                   << " replications that ended\n";
-    if (!WriteReport(program, Report(report, json, json ? std::optional<Json>(summaries) : std::nullopt)))
+    if (!WriteStandardOutput(program.name, "report",
+                             Report(report, json, json ? std::optional<Json>(summaries) : std::nullopt)))
         return 1;
     return StopSignal() != 0 ? 128 + StopSignal() : 0;
 }
@@ -138,7 +128,7 @@ int AggregateSummaryFiles(const ExperimentProgram& program, const std::vector<st
         std::cerr << program.name << ": no summaries to report on\n";
         return 1;
     }
-    return WriteReport(program, Report(report, json, std::nullopt)) ? 0 : 1;
+    return WriteStandardOutput(program.name, "report", Report(report, json, std::nullopt)) ? 0 : 1;
 }
 
 } // namespace orvek

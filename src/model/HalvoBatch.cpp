@@ -2,6 +2,7 @@
 
 #include "collections/RunSummary.h"
 #include "experiments/ExperimentCommands.h"
+#include "experiments/StandardOutput.h"
 #include "experiments/StopSignals.h"
 #include "experiments/WarmUp.h"
 #include "kernel/Dispatcher.h"
@@ -106,27 +107,11 @@ std::string CsvPath(const std::string& folder, const OrvekCollection& c) {
     return (std::filesystem::path(folder) / (halvo::SafeFileName(c.Title()) + ".csv")).string();
 }
 
-void SummaryFailed(int errorNumber) {
-    std::cerr << "halvo-batch: cannot write the summary to standard output: " << std::strerror(errorNumber)
-              << "\n";
-}
-
-// Writes the summary; false (and said on stderr) if it did not reach standard output.
-bool WriteSummary(const std::string& text) {
-    errno = 0;
-    std::cout << text << std::flush;
-    int failure = std::cout ? 0 : (errno != 0 ? errno : EIO);
-    if (failure == 0 && std::fflush(stdout) != 0) failure = errno;
-    if (failure == 0) return true;
-    SummaryFailed(failure);
-    return false;
-}
-
 int Run(const halvo::BatchOptions& options) {
     // A closed standard output is found before the run; it would also let the trace file
     // take its number and receive the summary.
     if (::fcntl(STDOUT_FILENO, F_GETFL) == -1) {
-        SummaryFailed(errno);
+        StandardOutputFailed("halvo-batch", "summary", errno);
         return 1;
     }
     if (!options.csvDir.empty()) {
@@ -232,7 +217,9 @@ int Run(const halvo::BatchOptions& options) {
     }
     // A replication's summary is read by the batch or the report that asked for it.
     const bool json = options.json || options.experiment.replication;
-    if (!WriteSummary(json ? halvo::SummaryJson(summary) : halvo::SummaryTable(summary))) exitCode = 1;
+    if (!WriteStandardOutput("halvo-batch", "summary",
+                             json ? halvo::SummaryJson(summary) : halvo::SummaryTable(summary)))
+        exitCode = 1;
 
     // The trace ends with the run: taking the model down is not traced.
     Trace().TraceOn = false;

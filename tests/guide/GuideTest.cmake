@@ -18,14 +18,7 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output
-        TIMEOUT 600)
-    if(NOT result EQUAL 0)
-        string(JOIN " " command ${ARGN})
-        message(FATAL_ERROR "${command}\nfailed (${result}):\n${output}")
-    endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/RunOrFail.cmake)
 
 # A name for variables: shop/shop-desktop -> shop_shop_desktop.
 function(key_of program out)

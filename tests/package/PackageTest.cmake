@@ -14,14 +14,7 @@ cmake_minimum_required(VERSION 3.25)
 set(expected "clock 20.00, Line: passed 12, longest 3, waited 2.00 on average")
 set(prefix ${WORK_DIR}/prefix)
 
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output
-        TIMEOUT 600)
-    if(NOT result EQUAL 0)
-        string(JOIN " " command ${ARGN})
-        message(FATAL_ERROR "${command}\nfailed (${result}):\n${output}")
-    endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/RunOrFail.cmake)
 
 # Runs the program; its standard output must be the walkers' summary.
 function(expect_summary)
