@@ -5,6 +5,7 @@
 #include "desktop/DesktopProgram.h"
 #include "desktop/OrvekForm.h"
 #include "kernel/Kernel.h"
+#include "mmc/MmcDesktopModel.h"
 #include "mmc/MmcModel.h"
 
 #include <QAction>
@@ -55,6 +56,42 @@ TEST(MmcDesktop, ARunFromTheMenuServesCustomersUntilTheWindowCloses) {
     EXPECT_GT(atEnd.Utilisation, 0.6);
     EXPECT_LT(atEnd.Utilisation, 1.0);
     EXPECT_FALSE(KernelStarted());
+}
+
+TEST(MmcDesktop, TheWindowsRunEndsAtItsStopTimeAndCountsFromTheEndOfTheWarmUp) {
+    if (!DisplayAvailable()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::string error;
+    const auto options =
+        ParseMmcOptions({"--until", "3000", "--warmup", "1000", "--replication", "4"}, error);
+    ASSERT_TRUE(options) << error;
+    DesktopModel model = MmcDesktopModel(*options);
+    MmcResults atEnd{};
+    double endedAt = -1;
+    const auto startUp = model.StartUp;
+    model.StartUp = [&] {
+        startUp();
+        // Start; once the run has ended by itself (or gone past its end), close the window.
+        auto* poll = new QTimer(MainForm());
+        QObject::connect(poll, &QTimer::timeout, [] {
+            if (GetRunState() == rsIdle)
+                MainForm()->findChild<QAction*>(QStringLiteral("StartItem"))->trigger();
+            else if (GetRunState() == rsEnded || Now() > 3000)
+                MainForm()->close();
+        });
+        poll->start(0);
+    };
+    const auto shutDown = model.ShutDown;
+    model.ShutDown = [&] {
+        endedAt = Now();
+        atEnd = Results();
+        shutDown();
+    };
+    char name[] = "mmc";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(RunDesktopProgram(1, argv, model), 0);
+    EXPECT_EQ(endedAt, 3000);
+    // The 2000 time units after the warm-up: about 2.4 customers each.
+    EXPECT_NEAR(static_cast<double>(atEnd.Served), 2.4 * 2000, 5 * std::sqrt(2.4 * 2000));
 }
 
 // The program itself, with no display: it says why and runs mmc-batch with the same options.
