@@ -20,7 +20,7 @@ extern Kernel* kernel;
 inline void SuspendCurrent(Suspension why, double holdTime = 0) {
     Kernel& k = *kernel;
     if (k.discarding != nullptr && why != Suspension::MainStackCall) [[unlikely]]
-        ProcessSwitch::RefuseIfDiscarded();
+        ProcessSwitch::RefuseIfDiscarded(SuspensionName(why));
     k.handover.Why = why;
     k.handover.HoldTime = holdTime;
     k.dispatcherContext = std::move(k.dispatcherContext).resume();
@@ -41,9 +41,9 @@ inline void ProcessSwitch::Run(boost::context::fiber& process, OrvekProcessEleme
         }
         k.dispatcherContext = std::move(callerWayBack);
 
-        // An overflow the fault handler caught, or one that left its mark in the red zone.
-        if (k.handover.Why == Suspension::StackOverflow ||
-            (process && !StackPool::RedZoneIntact(element->stack_))) {
+        // An overflow the fault handler caught, or one that left its mark in the red zone
+        // (looked at also when the process has ended: its neighbours' stacks are still there).
+        if (k.handover.Why == Suspension::StackOverflow || !StackPool::RedZoneIntact(element->stack_)) {
             k.handover.Why = Suspension::StackOverflow;
             ReportFailure(*element);
         }

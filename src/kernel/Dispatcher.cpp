@@ -23,7 +23,8 @@ private:
     static void ResumeCurrent(TEventNotice* notice);
     static void RunProcess(OrvekProcessElement* element, boost::context::fiber process);
     static void DestroyFinishedElements();
-    static void HandleBreakOrInterrupt(double nextTime);
+    static bool HandleBreakOrInterrupt(double nextTime); // true when it interrupted the run
+    static void MeetRequestsAtTheClock();
     [[gnu::noinline]] static void InterruptRun(bool breakDue);
     static bool WaitUntilAllowed();
     static void EndRun();
@@ -35,7 +36,8 @@ void StartSimulation() {
 
 void RunSimulation() {
     Kernel& k = *kernel;
-    k.status.Clock = 0;
+    // A run after another one goes on from the clock (a warm-up, then the measurement): the
+    // notices waiting and the statistics gathered so far stay valid.
     if (!k.stepMode) k.status.RunState = rsRunning;
     k.status.Proceed = true;
     k.pacing.ConnectIfNeeded();
@@ -58,15 +60,19 @@ void Dispatcher::Dispatch() {
         k.pacing.ForgetAnnouncement();
 
         // 4. Break and interrupt requests; 5. in step mode every event waits for Next Step.
-        HandleBreakOrInterrupt(chosen->Time);
+        const bool interruptedNow = HandleBreakOrInterrupt(chosen->Time);
         if (status.RunState == rsStepping) status.Proceed = false;
 
         // 6. The user interface processes its pending messages.
         if (--k.yieldCountdown <= 0) {
             CurrentHost().ProcessMessages();
             k.yieldCountdown = k.yieldInterval;
-            // A key pressed or a break time set just now takes effect before this event.
-            HandleBreakOrInterrupt(chosen->Time);
+            // A key pressed or a break time set just now takes effect before this event; while
+            // the run waits at the interrupt of this very event, the request has been met.
+            if (interruptedNow && status.RunState == rsInterrupted)
+                MeetRequestsAtTheClock();
+            else
+                HandleBreakOrInterrupt(chosen->Time);
         }
         // 7. Wait while interrupted or stepping.
         if (!WaitUntilAllowed()) {
@@ -95,10 +101,18 @@ void Dispatcher::Dispatch() {
     }
 }
 
-void Dispatcher::HandleBreakOrInterrupt(double nextTime) {
+bool Dispatcher::HandleBreakOrInterrupt(double nextTime) {
     const Kernel& k = *kernel;
     const bool breakDue = k.breakTime != NoTime && nextTime >= k.breakTime;
-    if (breakDue || k.interruptTime != NoTime) InterruptRun(breakDue);
+    if (!breakDue && k.interruptTime == NoTime) return false;
+    InterruptRun(breakDue);
+    return true;
+}
+
+void Dispatcher::MeetRequestsAtTheClock() {
+    Kernel& k = *kernel;
+    k.interruptTime = NoTime;
+    if (k.breakTime != NoTime && k.breakTime <= k.status.Clock) k.breakTime = NoTime;
 }
 
 void Dispatcher::InterruptRun(bool breakDue) {
@@ -133,7 +147,8 @@ void Dispatcher::EndRun() {
     // (the stop time never) ends when it has run out of events, and its clock stays at the
     // last event: at never, every time-weighted statistic brought up to date after the run
     // (a queue's average length) would be wiped out.
-    if (k.stopTime >= 0 && k.stopTime < Never) k.status.Clock = k.stopTime;
+    // The clock never goes back: a stop time below it (set between two runs) ends the run at the clock.
+    if (k.stopTime > k.status.Clock && k.stopTime < Never) k.status.Clock = k.stopTime;
     k.status.RunState = rsEnded;
     k.CallEventCallback();
     k.pacing.RunEnded();

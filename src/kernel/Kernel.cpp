@@ -171,4 +171,21 @@ bool ServerLost() {
     return kernel->pacing.ServerLost();
 }
 
+const char* SuspensionName(Suspension why) {
+    switch (why) {
+    case Suspension::Hold:
+        return "Hold";
+    case Suspension::StandBy:
+        return "StandBy";
+    case Suspension::Passivate:
+        return "Passivate";
+    case Suspension::Finish:
+        return "finish";
+    case Suspension::FinishAndDestroy:
+        return "FinishAndDestroy";
+    default:
+        return "a statement";
+    }
+}
+
 } // namespace orvek

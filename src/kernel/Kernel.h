@@ -55,6 +55,9 @@ enum class Suspension : unsigned char {
     IgnoredDiscard, // a discarded process went on instead of unwinding
 };
 
+// The statement that suspends for `why` (for messages).
+const char* SuspensionName(Suspension why);
+
 // What crosses a process switch: why the process handed control back, and what goes with it.
 struct Handover {
     Suspension Why = Suspension::Returned;

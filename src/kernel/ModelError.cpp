@@ -6,6 +6,7 @@
 #include "kernel/OrvekProcessElement.h"
 
 #include <cstdlib>
+#include <sstream>
 #include <vector>
 
 namespace orvek {
@@ -30,8 +31,9 @@ constexpr CatalogueEntry catalogue[] = {
      "Error: the process of %1 ran past the end of its stack of %2 KiB; give its class a larger StackSize()"},
     {ModelErrorId::UnguardedStackOverflow, true,
      "Error: the process of %1 ran past the end of its stack of %2 KiB; give its class a larger "
-     "StackSize(). (Too many processes for a guard page below every stack: below this one only writes "
-     "into the 4 KiB zone are caught, at the next suspension.)"},
+     "StackSize(). (This system has no guard regions and too many processes for a guard page below "
+     "every stack: below this one an overrun is caught when the process suspends or ends, and only if it "
+     "touched the 4 KiB zone.)"},
     {ModelErrorId::IgnoredDiscard, true,
      "Error: the process of %1 went on after it was discarded: a catch (...) in it must rethrow, so "
      "that the process can be unwound"},
@@ -66,6 +68,21 @@ constexpr CatalogueEntry catalogue[] = {
     {ModelErrorId::ResourceCapacity, false, "Error(Resource): %1 needs a capacity of at least 1, not %2"},
     {ModelErrorId::ReleaseNothingInUse, true, "Error(Release): no unit of %1 is in use"},
     {ModelErrorId::ClaimantNoElement, true, "Error(Acquire): %1 is no OrvekElement and cannot wait in %2"},
+    {ModelErrorId::NotMadeWithNew, true,
+     "Error(%1): %2 was not made with new, so it cannot be destroyed; end its process with Finish"},
+    {ModelErrorId::DestroyedWhileUnwound, true,
+     "Error: %1 destroyed while its process was being unwound (by a destructor in that process); an "
+     "element must outlive the unwinding of its own process"},
+    {ModelErrorId::WaitWhileUnwound, true,
+     "Error(%2): the process of %1 is being unwound (it was stopped, cancelled or destroyed), and a "
+     "destructor run by the unwinding called %2; a process cannot wait while it is unwound"},
+    {ModelErrorId::TimeAbsorbed, true,
+     "Error(%1): %2 is to wait %3, which a clock at %4 cannot tell apart from no time at all in double "
+     "precision; keep simulated times below 1E15"},
+    {ModelErrorId::SeedZero, false,
+     "Error(%1): seed %2 gives a stream of zeros; a seed must not be 0 (modulo 2^31)"},
+    {ModelErrorId::ObservationNotFinite, true, "Error(Collect): %1 is not a finite number (collection %2)"},
+    {ModelErrorId::ReleaseNotHeld, true, "Error(Release): %1 holds no unit of %2"},
 };
 
 constexpr bool InOrderOfTheIds() {
@@ -99,6 +116,15 @@ void ModelError(ModelErrorId id, std::initializer_list<std::string> arguments) {
 
 void TimeIsNotANumber(const char* operation, const OrvekProcessElement& element) {
     ModelError(ModelErrorId::TimeNotANumber, {operation, element.Name});
+}
+
+void TimeAbsorbed(const char* operation, const OrvekProcessElement& element, double duration, double from) {
+    auto text = [](double value) {
+        std::ostringstream out; // the classic locale: a point, and exponents for huge clocks
+        out << value;
+        return out.str();
+    };
+    ModelError(ModelErrorId::TimeAbsorbed, {operation, element.Name, text(duration), text(from)});
 }
 
 } // namespace orvek

@@ -43,12 +43,24 @@ enum class ModelErrorId {
     ResourceCapacity,       // "Error(Resource): %1 needs a capacity of at least 1, not %2"
     ReleaseNothingInUse,    // clock; "Error(Release): no unit of %1 is in use"
     ClaimantNoElement,      // clock; "Error(Acquire): %1 is no OrvekElement and cannot wait in %2"
+    NotMadeWithNew,         // clock; "Error(%1): %2 was not made with new ..." (%1 the operation)
+    DestroyedWhileUnwound,  // clock; "Error: %1 destroyed while its process was being unwound ..."
+    WaitWhileUnwound,       // clock; "Error(%2): the process of %1 is being unwound ..." (%2 the statement)
+    TimeAbsorbed,           // clock; "Error(%1): %2 is to wait %3 ..., which the clock cannot tell apart"
+    SeedZero,               // "Error(%1): seed %2 ..." (%1 the distribution)
+    ObservationNotFinite,   // clock; "Error(Collect): %1 is not a finite number (collection %2)"
+    ReleaseNotHeld,         // clock; "Error(Release): %1 holds no unit of %2"
 };
 
 // Builds the text of `id` with %1, %2, ... replaced by `arguments` (the clock first where the
 // catalogue says so), shows it from the dispatcher's stack, as every user-interface call
 // must be, and ends the program.
 [[noreturn]] void ModelError(ModelErrorId id, std::initializer_list<std::string> arguments);
+
+// A wait of `duration` from `from` that a double clock cannot tell apart from `from`: a fatal
+// model error naming `operation` and `element`.
+[[noreturn]] void TimeAbsorbed(const char* operation, const OrvekProcessElement& element, double duration,
+                               double from);
 
 // A time that is not a number cannot be placed among the others: `operation` (as in
 // "Error(Hold)") of `element` fails with a model error naming both.

@@ -6,11 +6,47 @@
 #include "kernel/ModelError.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace orvek {
+namespace {
+
+// Blocks that operator new has handed out and no element constructor has claimed yet (more
+// than one while the constructor of an element makes another).
+struct Block {
+    const char* begin;
+    std::size_t size;
+};
+thread_local std::vector<Block> unclaimedBlocks;
+
+// Whether `address` lies in a block made by operator new, which it then claims.
+bool ClaimBlock(const void* address) {
+    const char* a = static_cast<const char*>(address);
+    for (auto block = unclaimedBlocks.rbegin(); block != unclaimedBlocks.rend(); ++block) {
+        if (a >= block->begin && a < block->begin + block->size) {
+            unclaimedBlocks.erase(std::next(block).base());
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void* OrvekProcessElement::operator new(std::size_t size) {
+    void* memory = ::operator new(size);
+    unclaimedBlocks.push_back({static_cast<const char*>(memory), size});
+    return memory;
+}
+
+void OrvekProcessElement::operator delete(void* memory) noexcept {
+    ClaimBlock(memory);
+    ::operator delete(memory);
+}
 
 OrvekProcessElement::OrvekProcessElement(std::string name, double creationTime)
-    : Name(std::move(name)), CreationTime(creationTime) {}
+    : Name(std::move(name)), CreationTime(creationTime), madeWithNew_(ClaimBlock(this)) {}
 
 OrvekProcessElement::~OrvekProcessElement() {
     DiscardSuspendedProcess();
@@ -27,6 +63,11 @@ void OrvekProcessElement::operator delete(OrvekProcessElement* element, std::des
 }
 
 void OrvekProcessElement::DiscardSuspendedProcess() {
+    if (kernel != nullptr && kernel->discarding == this) [[unlikely]] {
+        // A destructor in its own process, which is being unwound, destroys it: the unwinding
+        // would go on in an element that is gone, and its discarder would write into it.
+        ModelError(ModelErrorId::DestroyedWhileUnwound, {Name});
+    }
     if (kernel != nullptr && kernel->status.CurrentElement == this && kernel->status.RunState != rsEnded) {
         // Its process is still on the way: freeing the element would pull the ground from under it.
         ModelError(ModelErrorId::DestroyedWhileRunning, {Name});

@@ -34,8 +34,14 @@ public:
     virtual ~OrvekProcessElement();
     OrvekProcessElement(const OrvekProcessElement&) = delete;
     OrvekProcessElement& operator=(const OrvekProcessElement&) = delete;
+    // Elements made with `new` know it, so that FinishAndDestroy can refuse to free one that
+    // is a local or member object instead of corrupting the heap.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t, void* place) noexcept { return place; }
     // `delete element` unwinds a suspended process first, while the element is still whole.
     static void operator delete(OrvekProcessElement* element, std::destroying_delete_t);
+    static void operator delete(void* memory) noexcept; // a constructor that threw
+    bool MadeWithNew() const { return madeWithNew_; }
 
     // The process body. The default warns that the class defines none.
     virtual void Process();
@@ -68,6 +74,7 @@ private:
 
     TEventNotice* notice_ = nullptr;
     ResumePoint resumePoint_ = ResumePoint::ProcessStart;
+    bool madeWithNew_ = false;
     // Where the stack of its live process lies, for the overflow checks.
     StackBounds stack_;
 };

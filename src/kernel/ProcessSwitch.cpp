@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <cstdlib>
+#include <exception>
 #include <new>
 #include <optional>
 #include <string>
@@ -83,9 +84,12 @@ void DiscardProcess(boost::context::fiber process, OrvekProcessElement* owner) {
     if (k.handover.Why != Suspension::Unwound) ProcessSwitch::ReportFailure(*owner);
 }
 
-void ProcessSwitch::RefuseIfDiscarded() {
+void ProcessSwitch::RefuseIfDiscarded(const char* statement) {
     Kernel* k = kernel;
     if (k == nullptr || k->discarding == nullptr || !k->onProcessStack) return;
+    // Still unwinding: a destructor of one of its locals wants to wait.
+    if (std::uncaught_exceptions() > 0)
+        ModelError(ModelErrorId::WaitWhileUnwound, {k->discarding->Name, statement});
     k->handover.Why = Suspension::IgnoredDiscard;
     ReportFailure(*k->discarding);
 }

@@ -20,9 +20,10 @@ public:
     // (empty when the process has ended).
     static void Run(boost::context::fiber& process, OrvekProcessElement* element);
 
-    // A statement reached by a process that is being unwound: the model caught the unwinding
-    // and went on, which is a fatal error naming the element.
-    static void RefuseIfDiscarded();
+    // A statement reached by a process that is being unwound: a fatal error naming the element
+    // that says whether a destructor run by the unwinding called the statement or the model
+    // caught the unwinding and went on.
+    static void RefuseIfDiscarded(const char* statement);
 
     // The fatal error for a process that failed (an exception left Process, its stack
     // overflowed, or it went on after it was discarded).

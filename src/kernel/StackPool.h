@@ -1,16 +1,19 @@
 #pragma once
 // Process stacks carved out of large slabs.
 //
-// Models with 100,000 processes and more take their stacks from slabs: one mapping holds
-// many stacks. Below every stack lies one page that no stack uses. While the program's
-// memory mappings allow it (each guard splits a slab, costing two mappings, and Linux
-// limits a process to vm.max_map_count of them), that page is a guard page: any access
-// faults, and the kernel's fault handler reports the overflow naming the element. Code
-// built with -fstack-clash-protection touches every page a frame grows by, so no frame
-// jumps a guard. Stacks beyond that budget keep the page as a red zone instead: it stays
-// zero (untouched, it costs no memory) and is checked whole at every suspension, which
-// finds every overrun that wrote into it, but not a frame bigger than the zone that
-// jumped it without writing there.
+// Models with a million processes take their stacks from slabs: one mapping holds many
+// stacks, and slabs grow as the crowd does, so that the pools make a few hundred memory
+// mappings whatever the number of processes. Below every stack lies one page that no stack
+// uses, its zone, and what the zone is depends on what the system offers:
+// - a guard region (Linux 6.13 and later): any access faults, at no cost in mappings, so
+//   every stack has one;
+// - otherwise a guard page (PROT_NONE) while the program's mapping budget allows it (each
+//   one splits its slab, costing two of the vm.max_map_count mappings Linux allows);
+// - beyond that a red zone, never read or written by the pool: any access to it (a write,
+//   a stack-clash probe, a read) makes its page resident, which the check at every
+//   suspension and at the end of the process sees. A frame that jumps the zone without
+//   touching it is caught only where code is built without -fstack-clash-protection.
+// On a fault in a guard, the kernel's fault handler reports the overflow naming the element.
 
 #include <boost/context/stack_context.hpp>
 
@@ -19,9 +22,9 @@
 
 namespace orvek {
 
-// Where a process stack lies: usable bytes from Limit up to Top, the page below it a guard
-// or a red zone, and Floor the lowest address of its slab (an overrun that runs through
-// unguarded neighbours ends at the slab's own guard page there).
+// Where a process stack lies: usable bytes from Limit up to Top, the page below it its zone,
+// and Floor the lowest address of its slab (an overrun that runs through unguarded
+// neighbours ends at the slab's own guard there).
 struct StackBounds {
     char* Floor = nullptr;
     char* Limit = nullptr;
@@ -39,6 +42,10 @@ class StackPool {
 public:
     // The largest StackSize() a process may ask for.
     static constexpr std::size_t MaxUsableSize = std::size_t{1} << 30;
+    // How many returned stacks keep their pages.
+    static constexpr std::size_t WarmStacks = 256;
+    // Mappings left for everything else the program maps (libraries, heap, threads, windows, files).
+    static constexpr std::size_t MappingsKeptForTheProgram = 8192;
 
     // Usable bytes per stack (rounded up to whole pages), 1 to MaxUsableSize.
     explicit StackPool(std::size_t usableSize);
@@ -53,30 +60,31 @@ public:
     // crowd of processes that ended does not stay with the program.
     void Deallocate(const boost::context::stack_context& stack);
 
-    // How many returned stacks keep their pages.
-    static constexpr std::size_t WarmStacks = 256;
-
-    // False when something has written into the red zone of an unguarded stack.
-    static bool RedZoneIntact(const StackBounds& bounds);
+    // False when something has touched the red zone of an unguarded stack.
+    static bool RedZoneIntact(const StackBounds& bounds) { return bounds.Guarded || ZoneUntouched(bounds); }
 
     // The pool for stacks of this usable size; pools live as long as the program.
     static StackPool& ForSize(std::size_t usableSize);
 
-    // How many more stacks may get a guard page; set by the first pool from the system's
-    // limit on memory mappings. Tests lower it to reach the unguarded stacks.
-    static std::size_t& GuardBudget();
+    // Whether zones become guard regions; found out by the first slab. Tests turn it off to
+    // reach the guard pages and red zones of systems without guard regions.
+    static bool& UseGuardRegions();
+    // How many more mappings the pools may make; set by the first pool from the system's
+    // limit. Tests lower it to reach the red zones.
+    static std::size_t& MappingBudget();
 
 private:
     struct Slab {
         char* base;
+        std::size_t bytes;
         bool guarded;
     };
     void AddSlab();
+    static bool ZoneUntouched(const StackBounds& bounds);
     StackBounds BoundsOf(char* top) const;
 
     std::size_t usableSize_;
-    std::size_t stride_; // zone + usable stack
-    std::size_t stacksPerSlab_;
+    std::size_t stride_;      // zone + usable stack
     std::vector<Slab> slabs_; // by base address
     std::vector<char*> free_; // stack tops ready for reuse, the next one last
     // free_[0, released_) hold no pages: given back, or never touched.

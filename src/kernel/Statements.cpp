@@ -15,7 +15,7 @@ namespace {
 // The current element, when the caller runs on its process stack.
 OrvekProcessElement* CurrentProcessOrFatal(const char* statement) {
     if (kernel != nullptr && kernel->discarding != nullptr) [[unlikely]]
-        ProcessSwitch::RefuseIfDiscarded();
+        ProcessSwitch::RefuseIfDiscarded(statement);
     if (!OnProcessStack() || kernel->status.CurrentElement == nullptr)
         ModelError(ModelErrorId::NoCurrentElement, {statement});
     return kernel->status.CurrentElement;
@@ -35,7 +35,12 @@ void TraceStatement(OrvekProcessElement* element, const char* text, double time 
 void Hold(double duration) {
     OrvekProcessElement* element = CurrentProcessOrFatal("Hold");
     RequireTimeIsANumber(duration, "Hold", *element);
-    TraceStatement(element, "holds until", Now() + duration);
+    const double until = Now() + duration;
+    // A hold that does not move the clock would hold for ever in a loop of holds.
+    if (until == Now() && duration > 0) [[unlikely]]
+        TimeAbsorbed("Hold", *element, duration, Now());
+    // A negative hold ends at the clock, which never goes back.
+    TraceStatement(element, "holds until", duration > 0 ? until : Now());
     SuspendCurrent(Suspension::Hold, duration);
 }
 
@@ -60,6 +65,8 @@ void Finish() {
 
 void FinishAndDestroy() {
     OrvekProcessElement* element = CurrentProcessOrFatal("FinishAndDestroy");
+    if (!element->MadeWithNew())
+        ModelError(ModelErrorId::NotMadeWithNew, {"FinishAndDestroy", element->Name});
     TraceStatement(element, " finished and destroyed");
     SuspendCurrent(Suspension::FinishAndDestroy);
     Unreachable();

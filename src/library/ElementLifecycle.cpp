@@ -54,6 +54,8 @@ void OrvekElement::Resume(double time) {
             ScheduleProcess(time > Now() ? time : BeforeNow());
         } else {
             // The rest of an interrupted hold, counted from `time`.
+            if (remainingTime_ > 0 && time + remainingTime_ == time) [[unlikely]]
+                TimeAbsorbed("ResumeProcess", *this, remainingTime_, time);
             ScheduleProcess(time + (remainingTime_ > 0 ? remainingTime_ : 0));
         }
         TraceEvent("resumes");
@@ -80,6 +82,7 @@ void OrvekElement::Stop() {
 }
 
 void OrvekElement::StopAndLeave() {
+    if (!MadeWithNew()) ModelError(ModelErrorId::NotMadeWithNew, {"StopAndLeave", Name});
     if (CurrentElement() == this) FinishAndDestroy();
     if (Scheduled()) {
         TraceEvent(" finished");

@@ -146,5 +146,56 @@ TEST_F(DiscardTest, UnwindingProcessMayDiscardAnotherOne) {
     EXPECT_EQ(log, (std::vector<std::string>{"Stopper goes on@1.00"}));
 }
 
+// An element made with new whose process, holding, has a local that does what the case says
+// when it is unwound.
+class SelfHarming : public OrvekProcessElement {
+public:
+    explicit SelfHarming(std::function<void(SelfHarming*)> atUnwind)
+        : OrvekProcessElement("Harmer", Now()), atUnwind_(std::move(atUnwind)) {}
+    void Process() override {
+        OnUnwind local{[this] { atUnwind_(this); }};
+        Hold(100);
+    }
+
+private:
+    std::function<void(SelfHarming*)> atUnwind_;
+};
+
+struct UnwindMistakeCase {
+    const char* name;
+    std::function<void(SelfHarming*)> atUnwind;
+    std::function<void(SelfHarming*)> discard; // what another process does to it at 1
+    const char* message;
+};
+
+TEST_F(DiscardTest, MistakesOfAnUnwindingProcessAreFatalErrorsSayingWhatHappened) {
+    const char* deleted = "        1.00 Error: Harmer destroyed while its process was being unwound";
+    const UnwindMistakeCase cases[] = {
+        {"a local deletes the element another process stops", [](SelfHarming* me) { delete me; },
+         [](SelfHarming* e) { e->RemoveProcess(true); }, deleted},
+        {"a local deletes the element another process deletes", [](SelfHarming* me) { delete me; },
+         [](SelfHarming* e) { delete e; }, deleted},
+        {"a local's destructor holds", [](SelfHarming*) { Hold(1); },
+         [](SelfHarming* e) { e->RemoveProcess(true); },
+         "        1.00 Error\\(Hold\\): the process of Harmer is being unwound \\(it was stopped, cancelled "
+         "or destroyed\\), and a destructor run by the unwinding called Hold"},
+        {"a local's destructor stands by", [](SelfHarming*) { StandBy(); },
+         [](SelfHarming* e) { e->RemoveProcess(true); },
+         "Error\\(StandBy\\): the process of Harmer is being"},
+    };
+    for (const UnwindMistakeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                auto* harmer = new SelfHarming(c.atUnwind);
+                Scripted other("Other", [&](Scripted&) { c.discard(harmer); });
+                harmer->ScheduleProcess(0);
+                other.ScheduleProcess(1);
+                RunSimulation();
+            },
+            ::testing::ExitedWithCode(255), c.message);
+    }
+}
+
 } // namespace
 } // namespace orvek::testing

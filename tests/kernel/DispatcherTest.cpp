@@ -3,6 +3,7 @@
 
 #include "KernelFixture.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace orvek::testing {
@@ -504,6 +505,80 @@ TEST_F(ServerHooksTest, AStopTimeMovedBeforeTheAskedEventEndsTheRunThere) {
     EXPECT_EQ(Now(), 7);
     EXPECT_EQ(link.calls.back(), "close");
     EXPECT_EQ(link.calls[link.calls.size() - 2], "continue 7.00");
+}
+
+TEST_F(DispatcherTest, SpaceKeyInTheMessageRoundOfADueBreakInterruptsOnce) {
+    std::vector<std::string> lines;
+    SetTracePane([&](const std::string& line) { lines.push_back(line); });
+    SetEventCallback([] {
+        if (GetRunState() == rsInterrupted) WriteTraceLine(ClockText12(Now()) + " *** Interrupt ***");
+    });
+    Holder("P", 1, 5)->ScheduleProcess(0);
+    SetBreakTime(3);
+    int interruptedRounds = 0;
+    host.onRound = [&] {
+        if (GetRunState() != rsInterrupted) return;
+        if (++interruptedRounds == 1)
+            KeyInterrupt(' '); // the round right after the break interrupted the run
+        else
+            ResumeSimulation();
+    };
+    RunSimulation();
+    host.onRound = nullptr;
+    EXPECT_EQ(lines, (std::vector<std::string>{"        3.00 *** Interrupt ***"}));
+    EXPECT_EQ(GetInterruptTime(), NoTime);
+    EXPECT_EQ(log.back(), "P ends@5.00");
+}
+
+struct SecondRunCase {
+    const char* name;
+    double secondStop;
+    std::vector<std::string> secondRun; // what P does in it
+    double clockAfter;
+};
+
+// A run after another goes on from the clock, with the notices left by the first.
+TEST_F(DispatcherTest, SecondRunGoesOnFromTheClockNeverBack) {
+    const SecondRunCase cases[] = {
+        {"a later stop time", 200, {"P@120.00", "P@150.00", "P@180.00"}, 200},
+        {"the same stop time", 100, {}, 100},
+        {"a stop time below the clock", 50, {}, 100},
+    };
+    for (const SecondRunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestKernel fresh(host);
+        log.clear();
+        Scripted p("P", [&](Scripted&) {
+            for (;;) {
+                Note("P");
+                Hold(30);
+            }
+        });
+        // Waits for a condition: activated at the clock, whatever it is, after every event.
+        bool secondRun = false;
+        double earliest = Never;
+        Scripted q("Q", [&](Scripted&) {
+            for (;;) {
+                if (secondRun) earliest = std::min(earliest, Now());
+                StandBy();
+            }
+        });
+        p.ScheduleProcess(0);
+        q.ScheduleProcess(0);
+        SetStopTime(100);
+        RunSimulation();
+        ASSERT_EQ(Now(), 100);
+        log.clear();
+        secondRun = true;
+        SetStopTime(c.secondStop);
+        RunSimulation();
+        EXPECT_EQ(log, c.secondRun);
+        if (earliest != Never) {
+            EXPECT_GE(earliest, 100);
+        }
+        EXPECT_EQ(Now(), c.clockAfter);
+        EXPECT_EQ(GetRunState(), rsEnded);
+    }
 }
 
 } // namespace

@@ -4,11 +4,19 @@
 
 #include "KernelFixture.h"
 
-#include <fstream>
-#include <memory>
-#include <vector>
+#include "kernel/StackPool.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace orvek::testing {
 namespace {
@@ -73,6 +81,100 @@ TEST_F(ScaleTest, TheStackPagesOfProcessesThatEndedGoBackToTheSystem) {
     const std::size_t after = ResidentBytes();
     // What stays: the elements and their notices, and the stacks kept for the next processes.
     EXPECT_LT(after, before + 64 * 1024 * 1024) << "before " << before << ", after " << after;
+}
+
+// A process that waits long: a million of them are what a big model keeps suspended.
+class Sleeper : public OrvekProcessElement {
+public:
+    Sleeper() : OrvekProcessElement("S", 0) {}
+    void Process() override { Hold(1000); }
+};
+
+// A process whose frame of 100 KiB runs past its 64 KiB stack, writing only the lowest 4 KiB
+// of it (a line buffer that snprintf filled), then suspends.
+class Overrunner : public OrvekProcessElement {
+public:
+    Overrunner() : OrvekProcessElement("Overrunner", 0) {}
+    void Process() override {
+        Fill();
+        Hold(1);
+    }
+
+private:
+    [[gnu::noinline]] static void Fill() {
+        char line[100 * 1024];
+        std::snprintf(line, 4096, "%04095d", 7);
+        asm volatile("" : : "r"(line) : "memory");
+    }
+};
+
+constexpr int aMillion = 1100000;
+
+struct SystemCase {
+    const char* name;
+    bool guardRegions; // false: guard pages while the mappings allow, then red zones
+};
+
+const SystemCase systems[] = {{"guard regions", true}, {"guard pages, then red zones", false}};
+
+// The sleepers, started and suspended: every stack taken from the pools.
+std::vector<std::unique_ptr<Sleeper>> SuspendedCrowd(int count) {
+    std::vector<std::unique_ptr<Sleeper>> crowd;
+    crowd.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        crowd.push_back(std::make_unique<Sleeper>());
+        crowd.back()->ScheduleProcess(0);
+    }
+    return crowd;
+}
+
+// The pools count their own mappings against what the system allows, so that a million
+// suspended processes leave the rest of the program room to work.
+TEST_F(ScaleTest, AMillionSuspendedProcessesLeaveRoomForAThreadAFileAndAMapping) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a million stacks under AddressSanitizer take more memory than the machine has";
+#endif
+    for (const SystemCase& system : systems) {
+        SCOPED_TRACE(system.name);
+        EXPECT_EXIT(
+            {
+                StackPool::UseGuardRegions() = system.guardRegions;
+                const auto crowd = SuspendedCrowd(aMillion);
+                SetStopTime(1);
+                RunSimulation();
+                std::thread thread([] {});
+                thread.join();
+                std::FILE* file = std::tmpfile();
+                void* page =
+                    ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                std::cerr << "thread, " << (file ? "file" : "no file") << ", "
+                          << (page != MAP_FAILED ? "mapping" : "no mapping") << std::endl;
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), "thread, file, mapping");
+    }
+}
+
+// Among a million suspended processes, wherever the pools put its stack, a process whose big
+// frame runs past the end of its stack stops the run with the error naming it.
+TEST_F(ScaleTest, AnOverrunAmongAMillionProcessesIsAFatalErrorNamingTheElement) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a million stacks under AddressSanitizer take more memory than the machine has";
+#endif
+    for (const SystemCase& system : systems) {
+        SCOPED_TRACE(system.name);
+        EXPECT_EXIT(
+            {
+                StackPool::UseGuardRegions() = system.guardRegions;
+                const auto crowd = SuspendedCrowd(aMillion);
+                auto* overrunner = new Overrunner;
+                overrunner->ScheduleProcess(0);
+                const auto below = SuspendedCrowd(10); // neighbours under its stack
+                RunSimulation();
+            },
+            ::testing::ExitedWithCode(255),
+            "0.00 Error: the process of Overrunner ran past the end of its stack of 64 KiB");
+    }
 }
 
 } // namespace

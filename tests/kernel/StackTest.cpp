@@ -126,53 +126,112 @@ private:
     return array[0];
 }
 
+// A frame of 100 KiB of which only the lowest 4 KiB are written, as a line buffer filled by
+// snprintf leaves it: code built with -fstack-clash-protection steps down through it a page
+// at a time with probes that write back what they find.
+[[gnu::noinline]] int BigSparseFrame() {
+    volatile char line[100 * 1024];
+    for (std::size_t i = 0; i < 4096; ++i)
+        line[i] = 'x';
+    return line[0];
+}
+
 struct OverflowCase {
     const char* name;
-    bool guarded;
     // Runs past the end of the stack of `size` bytes whose process began at `start`.
     std::function<void(std::uintptr_t start, std::size_t size)> overrun;
 };
 
+// What lies below each stack: set up in the child process before any stack of the case's size.
+struct ZoneCase {
+    const char* name;
+    std::function<void()> setUp;
+    const char* messageEnd; // what follows "give its class a larger StackSize()"
+};
+
 TEST_F(StackTest, EveryOverflowIsAFatalErrorNamingTheElement) {
-    const OverflowCase cases[] = {
-        {"sparse frames, then a hold", true,
-         [](std::uintptr_t start, std::size_t size) {
-             SparseFrames(start - size - 16 * 1024);
-             Hold(1);
-         }},
-        {"recursion that never suspends", true, [](std::uintptr_t, std::size_t) { EndlessRecursion(1); }},
-        {"one big local array", true, [](std::uintptr_t, std::size_t) { BigLocalArray(); }},
-        // Beyond the guard pages the mappings allow: the zone below the stack is checked whole.
-        {"unguarded: sparse frames a little past the end, then a hold", false,
+    const OverflowCase overruns[] = {
+        {"sparse frames a little past the end, then a hold",
          [](std::uintptr_t start, std::size_t size) {
              SparseFrames(start - size - 2048);
              Hold(1);
          }},
-        {"unguarded: recursion that never suspends", false,
-         [](std::uintptr_t, std::size_t) { EndlessRecursion(1); }},
+        {"sparse frames far past the end, then a hold",
+         [](std::uintptr_t start, std::size_t size) {
+             SparseFrames(start - size - 16 * 1024);
+             Hold(1);
+         }},
+        {"recursion that never suspends", [](std::uintptr_t, std::size_t) { EndlessRecursion(1); }},
+        {"one big local array, then the process ends", [](std::uintptr_t, std::size_t) { BigLocalArray(); }},
+        {"a big frame written at its bottom, then a hold",
+         [](std::uintptr_t, std::size_t) {
+             BigSparseFrame();
+             Hold(1);
+         }},
     };
-    for (const OverflowCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        // A stack size of its own gives each case a slab of its own, made after the budget is set.
-        const std::size_t size = (c.guarded ? 60 : 44) * 1024;
-        EXPECT_EXIT(
-            {
-                if (!c.guarded) StackPool::GuardBudget() = 0;
-                // Neighbours whose stacks lie around the diver's in the same slab.
-                Scripted below("Neighbour", [](Scripted&) { Hold(5); });
-                below.ScheduleProcess(0);
-                Diver diver(size, [&] {
-                    const std::uintptr_t start = StackAddress();
-                    c.overrun(start, size);
-                });
-                diver.ScheduleProcess(1);
-                RunSimulation();
-            },
-            ::testing::ExitedWithCode(255),
-            std::string("        1.00 Error: the process of Diver7 ran past the end of its stack of ") +
-                std::to_string(size / 1024) + " KiB; give its class a larger StackSize\\(\\)" +
-                (c.guarded ? "\n" : ". \\(Too many processes"));
+    const ZoneCase zones[] = {
+        {"guard regions", [] {}, "\n"},
+        {"guard pages", [] { StackPool::UseGuardRegions() = false; }, "\n"},
+        {"red zones",
+         [] {
+             StackPool::UseGuardRegions() = false;
+             StackPool::MappingBudget() = 100; // room for slabs, none for guard pages
+         },
+         ". \\(This system has no guard regions"},
+    };
+    std::size_t size = 40 * 1024;
+    for (const ZoneCase& zone : zones) {
+        for (const OverflowCase& c : overruns) {
+            SCOPED_TRACE(std::string(zone.name) + ": " + c.name);
+            // A stack size of its own gives each case a slab of its own, made after the set-up.
+            size += 4096;
+            EXPECT_EXIT(
+                {
+                    zone.setUp();
+                    // Suspended neighbours whose stacks lie above and below the diver's.
+                    Scripted above("Above", [](Scripted&) { Hold(5); });
+                    Diver diver(size, [&] {
+                        Hold(1);
+                        const std::uintptr_t start = StackAddress();
+                        c.overrun(start, size);
+                    });
+                    Diver below(size, [] { Hold(5); });
+                    above.ScheduleProcess(0);
+                    diver.ScheduleProcess(0);
+                    below.ScheduleProcess(0);
+                    RunSimulation();
+                },
+                ::testing::ExitedWithCode(255),
+                std::string("        1.00 Error: the process of Diver7 ran past the end of its stack of ") +
+                    std::to_string(size / 1024) + " KiB; give its class a larger StackSize\\(\\)" +
+                    zone.messageEnd);
+        }
     }
+}
+
+// The number of memory mappings of this program now.
+std::size_t Mappings() {
+    std::size_t count = 0;
+    if (std::FILE* maps = std::fopen("/proc/self/maps", "r")) {
+        for (int c; (c = std::fgetc(maps)) != EOF;)
+            count += c == '\n';
+        std::fclose(maps);
+    }
+    return count;
+}
+
+// Where the system has guard regions, every stack has one, whatever the number of stacks,
+// and they cost no mappings: far more stacks than guard pages could protect.
+TEST_F(StackTest, EveryStackIsGuardedWhereTheSystemHasGuardRegions) {
+    StackPool pool(8 * 1024);
+    const std::size_t before = Mappings();
+    std::vector<StackBounds> stacks;
+    for (int i = 0; i < 100000; ++i)
+        stacks.push_back(pool.Allocate());
+    if (!StackPool::UseGuardRegions()) GTEST_SKIP() << "this system has no guard regions";
+    for (const StackBounds& stack : stacks)
+        ASSERT_TRUE(stack.Guarded);
+    EXPECT_LT(Mappings(), before + 20);
 }
 
 struct StackSizeCase {

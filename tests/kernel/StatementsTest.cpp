@@ -332,6 +332,8 @@ TEST_F(StatementsTest, NegativeHoldActivatesAtTheClockAfterTheNoticesWaitingTher
         SCOPED_TRACE(duration);
         TestKernel fresh(host);
         log.clear();
+        lines.clear();
+        TracePane();
         double eventTime = 0;
         Scripted waiting("Waiting", [&](Scripted&) { Note("Waiting"); });
         Scripted later("Later", [&](Scripted&) { Note("Later"); });
@@ -347,7 +349,91 @@ TEST_F(StatementsTest, NegativeHoldActivatesAtTheClockAfterTheNoticesWaitingTher
         RunSimulation();
         EXPECT_EQ(eventTime, 5);
         EXPECT_EQ(log, (std::vector<std::string>{"Waiting@5.00", "Back@5.00", "Later@6.00"}));
+        EXPECT_EQ(lines.front(), "        5.00 Back holds until       5.00"); // where it waits
     }
+}
+
+TEST_F(StatementsTest, HoldThatCannotMoveTheClockIsAFatalErrorInsteadOfAnEndlessLoop) {
+    struct Case {
+        double clock;
+        double duration;
+        const char* message;
+    };
+    const Case cases[] = {
+        {1e16, 1,
+         "Error\\(Hold\\): Subject is to wait 1, which a clock at 1e\\+16 cannot tell apart from no time"},
+        {1, 1e-17, "Error\\(Hold\\): Subject is to wait 1e-17, which a clock at 1 cannot tell apart"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clock);
+        EXPECT_EXIT(
+            {
+                Scripted subject("Subject", [&](Scripted&) {
+                    for (;;)
+                        Hold(c.duration);
+                });
+                subject.ScheduleProcess(c.clock);
+                RunSimulation();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(255), c.message);
+    }
+    // The smallest step the clock can take is still a step.
+    Scripted stepper("Stepper", [](Scripted&) { Hold(2); });
+    stepper.ScheduleProcess(1e16);
+    RunSimulation();
+    EXPECT_EQ(Now(), 1e16 + 2);
+}
+
+// FinishAndDestroy frees the element with delete, which only an element made with new allows.
+TEST_F(StatementsTest, FinishAndDestroyOfAnElementNotMadeWithNewIsAFatalError) {
+    auto body = [](Scripted&) { FinishAndDestroy(); };
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"a local object",
+         [&] {
+             Scripted local("Ship5", body);
+             local.ScheduleProcess(1);
+             RunSimulation();
+         }},
+        {"a member of an object made with new",
+         [&] {
+             struct Holder {
+                 Scripted element;
+             };
+             auto* holder = new Holder{Scripted("Ship5", body)};
+             holder->element.ScheduleProcess(1);
+             RunSimulation();
+         }},
+        {"placed in a buffer",
+         [&] {
+             alignas(Scripted) static unsigned char buffer[sizeof(Scripted)];
+             auto* placed = new (buffer) Scripted("Ship5", body);
+             placed->ScheduleProcess(1);
+             RunSimulation();
+         }},
+        {"owned by a shared pointer",
+         [&] {
+             auto shared = std::make_shared<Scripted>("Ship5", body);
+             shared->ScheduleProcess(1);
+             RunSimulation();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(c.run(), ::testing::ExitedWithCode(255),
+                    "        1.00 Error\\(FinishAndDestroy\\): Ship5 was not made with new, so it cannot be "
+                    "destroyed; end its process with Finish");
+    }
+    // Made with new, by the element's own operator or through make_unique: destroyed.
+    auto* made = new Scripted("Made", body);
+    std::make_unique<Scripted>("Unique", body).release()->ScheduleProcess(0);
+    made->ScheduleProcess(0);
+    RunSimulation();
+    EXPECT_EQ(GetRunState(), rsEnded);
 }
 
 } // namespace
