@@ -22,6 +22,16 @@ inline long PeakResidentKiB() {
     return -1;
 }
 
+// The memory mappings of this process now (lines of /proc/self/maps), or -1.
+inline long MappingCount() {
+    std::ifstream maps("/proc/self/maps");
+    if (!maps) return -1;
+    long count = 0;
+    for (std::string line; std::getline(maps, line);)
+        ++count;
+    return count;
+}
+
 // Processor time used by this process so far, in seconds. On a machine shared with other
 // work the wall time of a run includes waiting for a processor; this does not.
 inline double ProcessorSeconds() {
@@ -38,6 +48,7 @@ struct HoldReport {
     double processorSeconds;   // processor time of the measured run
     long residentBeforeKiB;    // peak before the processes were created
     long residentAfterKiB;     // peak with every process started and suspended
+    long mappingsAfter = -1;   // memory mappings then, where the benchmark counts them
 };
 
 inline void Print(const HoldReport& report) {
@@ -54,6 +65,7 @@ inline void Print(const HoldReport& report) {
     std::printf("resident_kib_before: %ld\n", report.residentBeforeKiB);
     std::printf("resident_kib_after_start: %ld\n", report.residentAfterKiB);
     std::printf("resident_kib_per_process: %.2f\n", perProcess);
+    if (report.mappingsAfter >= 0) std::printf("mappings_after_start: %ld\n", report.mappingsAfter);
 }
 
 // Reads "<processes> [activations]" from the command line; false (after a usage line) when wrong.

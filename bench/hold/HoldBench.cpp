@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
     SetStopTime(std::nextafter(0.0, 1.0));
     RunSimulation();
     const long residentAfter = bench::PeakResidentKiB();
+    const long mappingsAfter = bench::MappingCount();
 
     // Every process is activated once per time unit on average.
     SetStopTime(static_cast<double>(activations) / static_cast<double>(processes));
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
 
     bench::Print({"orvek", processes, ActivationCount() - activationsBefore,
                   std::chrono::duration<double>(end - start).count(), processorEnd - processorStart,
-                  residentBefore, residentAfter});
+                  residentBefore, residentAfter, mappingsAfter});
     elements.clear(); // unwinds the suspended processes
     return 0;
 }

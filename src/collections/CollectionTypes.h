@@ -19,7 +19,7 @@ struct TObservation {
 // One class of a figure's histogram of a collection (the figure lays the classes out).
 struct THistogramClass {
     double LowerBound = 0;
-    std::int32_t Count = 0;
+    std::int64_t Count = 0;
     double Fraction = 0; // Count divided by the collection's count, set while drawing
     TColor Color = ColorRed;
 };

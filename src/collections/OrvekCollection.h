@@ -21,6 +21,9 @@ public:
     // 0 once it has been taken out of the list.
     std::int32_t GridRow() const { return gridRow_; }
 
+protected:
+    std::string Label() const override { return title_; }
+
 private:
     friend class TCollectionList;
 

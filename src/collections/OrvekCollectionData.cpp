@@ -3,10 +3,12 @@
 #include "collections/CollectionFigure.h"
 #include "collections/SafeTextFile.h"
 #include "kernel/Dispatcher.h"
+#include "kernel/ModelError.h"
 #include "kernel/TextFormat.h"
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 namespace orvek {
 namespace {
@@ -24,12 +26,21 @@ template <typename Call> void OnMainStack(Call&& call) {
 
 } // namespace
 
+void OrvekCollectionData::RefuseObservation(double value) const {
+    std::ostringstream text; // nan, inf or -inf, whatever the locale
+    text << value;
+    ModelError(ModelErrorId::ObservationNotFinite, {text.str(), Label()});
+}
+
 OrvekCollectionData::~OrvekCollectionData() {
     if (figure_ != nullptr) figure_->RemoveCollection(*this);
     DetachFigure(); // in case the figure did not
 }
 
 void OrvekCollectionData::Collect(double x, double y) {
+    // One NaN would make the mean and every statistic after it NaN, and the deviation 0.
+    if (!std::isfinite(x) || !std::isfinite(y)) [[unlikely]]
+        RefuseObservation(std::isfinite(y) ? x : y);
     if (stream_) WriteToStream({x, y});
     if (!observations_.empty() && !(x >= observations_.back().X)) xNondecreasing_ = false;
     if (keepObservations_ || count_ < QuantileBuildCount) observations_.push_back({x, y});
@@ -100,7 +111,7 @@ double OrvekCollectionData::StandardDeviation() const {
 }
 
 double OrvekCollectionData::Quantile(double percent) const {
-    const std::int32_t n = count_;
+    const std::int64_t n = count_;
     if (n < QuantileBuildCount) return 0;
     const double a = n * percent / 100;
     const double b = std::trunc(a);

@@ -32,7 +32,8 @@ public:
     OrvekCollectionData& operator=(const OrvekCollectionData&) = delete;
 
     // Records the observation Y made at X and draws it in the figure, if one shows the
-    // collection. Called from model processes; the drawing runs on the main stack.
+    // collection. Called from model processes; the drawing runs on the main stack. An X or Y
+    // that is not a finite number is a fatal model error naming the collection.
     void Collect(double x, double y);
 
     double Mean() const;              // 0 without observations
@@ -86,7 +87,7 @@ public:
     // as they do not when X is the clock.
     std::int32_t FirstAtOrAfter(double x) const;
     std::int32_t FirstAfter(double x) const;
-    std::int32_t Count() const { return count_; }
+    std::int64_t Count() const { return count_; }
     double SumY() const { return sumY_; }
     double SumSquaresY() const { return sumSquaresY_; }
     double SmallestX() const { return smallestX_; }
@@ -99,7 +100,7 @@ public:
     CollectionStatusLine* StatusBar() const { return statusBar_; } // set exactly when Figure is
     double QuantileWidth() const { return quantileWidth_; }        // -1 until 100 observations
     double QuantileOrigin() const { return quantileOrigin_; }      // lower edge of class 1
-    std::int32_t QuantileClass(int k) const { return quantileClasses_.at(static_cast<std::size_t>(k - 1)); }
+    std::int64_t QuantileClass(int k) const { return quantileClasses_.at(static_cast<std::size_t>(k - 1)); }
 
     // Drawing state that belongs to the figure showing the collection.
     std::vector<THistogramClass> ClassCounts; // entry 0 below the classes, one entry above them
@@ -107,7 +108,12 @@ public:
     TPixelPoint CurrentPoint;
     std::int32_t DrawCursor = 0; // next observation of the bar view
 
+protected:
+    // What names the collection in messages.
+    virtual std::string Label() const { return {}; }
+
 private:
+    [[noreturn, gnu::cold]] void RefuseObservation(double value) const;
     void CountQuantileClasses(double y);
     void ShowNewObservation(const TObservation& observation);
 
@@ -118,7 +124,7 @@ private:
     std::string streamHeader_;
     bool keepObservations_ = true;
     bool xNondecreasing_ = true; // no observation's X is below the one before
-    std::int32_t count_ = 0;
+    std::int64_t count_ = 0;
     double sumY_ = 0;
     double sumSquaresY_ = 0;
     // Running mean and sum of squared deviations (Welford): unlike the difference of the two
@@ -133,7 +139,7 @@ private:
     std::string csvFile_;
     CollectionFigure* figure_ = nullptr;
     CollectionStatusLine* statusBar_ = nullptr;
-    std::array<std::int32_t, QuantileClassCount> quantileClasses_{};
+    std::array<std::int64_t, QuantileClassCount> quantileClasses_{};
     double quantileWidth_ = -1;
     double quantileOrigin_ = 0;
 };

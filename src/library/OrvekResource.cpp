@@ -54,6 +54,7 @@ void OrvekResource::Acquire() {
     if (inUse_ < capacity_) {
         element->LeaveQueue(claimants_);
         ChangeInUse(+1);
+        AddHolder(element);
         ++acquisitions_;
         return;
     }
@@ -66,6 +67,13 @@ void OrvekResource::Acquire() {
 
 void OrvekResource::Release() {
     if (inUse_ == 0) ModelError(ModelErrorId::ReleaseNothingInUse, {Name()});
+    OrvekProcessElement* current = CurrentElement();
+    if (!OnProcessStack() || current == nullptr) ModelError(ModelErrorId::NoCurrentElement, {"Release"});
+    if (!RemoveHolder(current)) ModelError(ModelErrorId::ReleaseNotHeld, {current->Name, Name()});
+    PassOnUnit();
+}
+
+void OrvekResource::PassOnUnit() {
     for (Claim* claim = claims_.next; claim != &claims_; claim = claim->next) {
         if (!claim->granted) {
             Grant(*claim);
@@ -75,8 +83,28 @@ void OrvekResource::Release() {
     ChangeInUse(-1);
 }
 
+void OrvekResource::AddHolder(const OrvekProcessElement* element) {
+    for (Holding& holding : holders_) {
+        if (holding.element == element) {
+            ++holding.units;
+            return;
+        }
+    }
+    holders_.push_back({element, 1});
+}
+
+bool OrvekResource::RemoveHolder(const OrvekProcessElement* element) {
+    for (auto holding = holders_.begin(); holding != holders_.end(); ++holding) {
+        if (holding->element != element) continue;
+        if (--holding->units == 0) holders_.erase(holding);
+        return true;
+    }
+    return false;
+}
+
 void OrvekResource::Grant(Claim& claim) {
     claim.granted = true;
+    AddHolder(claim.element);
     claim.element->LeaveQueue(claimants_);
     ++acquisitions_;
     // A claimant the model has resumed or cancelled meanwhile finds its unit when it goes on.
@@ -85,7 +113,8 @@ void OrvekResource::Grant(Claim& claim) {
 
 void OrvekResource::Withdraw(Claim& claim) {
     if (claim.granted) {
-        Release();
+        RemoveHolder(claim.element);
+        PassOnUnit();
         return;
     }
     // Looked up in the queue, not through the element: an element destroyed as a member

@@ -18,8 +18,9 @@
 //         Hold(serviceTime);
 //         servers.Release();
 //
-// A claimant that is stopped or destroyed while it waits leaves the queue; one stopped after
-// it was handed a unit but before it ran gives that unit back. A claimant that is cancelled
+// A unit belongs to the element that took it (or was handed it) until that element releases
+// it. A claimant that is stopped or destroyed while it waits leaves the queue; one stopped
+// after it was handed a unit but before it ran gives that unit back. A claimant that is cancelled
 // while it waits keeps its place (a later Start goes on waiting), and a unit handed to it
 // waits with it. The resource must outlive the elements that hold or claim its units.
 
@@ -27,10 +28,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orvek {
 
 class OrvekElement;
+class OrvekProcessElement;
 
 class OrvekResource {
 public:
@@ -43,8 +46,9 @@ public:
     // Takes one unit for the current element, waiting passively until one is handed to it.
     // Outside a process, or from a process element that is no OrvekElement, a fatal error.
     void Acquire();
-    // Gives one unit back: to the first claimant, or to the free units. Any code may call it
-    // (a unit is not tied to the element that took it); with no unit in use, a fatal error.
+    // Gives back one unit that the current element holds: to the first claimant, or to the
+    // free units. With no unit in use, outside a process, or from an element that holds no
+    // unit (it never took one, or gave it back already), a fatal error naming the culprit.
     void Release();
 
     const std::string& Name() const { return claimants_.Name(); }
@@ -82,7 +86,10 @@ private:
         bool returned = false; // Acquire has returned with the unit
     };
 
+    void PassOnUnit(); // a unit given back goes to the first claimant, or is free
     void Grant(Claim& claim);
+    void AddHolder(const OrvekProcessElement* element);
+    bool RemoveHolder(const OrvekProcessElement* element); // false when it holds no unit
     void ChangeInUse(std::int32_t by);
     void Withdraw(Claim& claim); // a claim whose process is unwound before Acquire returned
 
@@ -93,6 +100,12 @@ private:
     double statisticsStart_ = 0;
     double lastChange_ = 0;
     double busyArea_ = 0; // units in use times the time they were, from statisticsStart_ to lastChange_
+    // Who holds the units in use, and how many each (a handful: searched in order).
+    struct Holding {
+        const OrvekProcessElement* element;
+        std::int32_t units;
+    };
+    std::vector<Holding> holders_;
     // Every claim not yet returned from Acquire, in order of arrival: the waiting ones, and
     // those handed a unit whose process has not run yet (so that a resource that goes
     // first leaves no claim pointing at it).

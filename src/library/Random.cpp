@@ -34,6 +34,11 @@ std::int32_t NumberedStreamSeed(std::int32_t stream) {
     return JumpedSeed(1, static_cast<std::uint64_t>(stream) * StreamJump);
 }
 
+TDistribution::TDistribution(std::int32_t seed) : Seed(seed) {
+    if ((static_cast<std::uint32_t>(seed) & Low31Bits) == 0)
+        ModelError(ModelErrorId::SeedZero, {"TDistribution", std::to_string(seed)});
+}
+
 double TDistribution::Sample() {
     return NextRandom(Seed);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Seeded random streams: a multiplicative congruential generator (multiplier 16807,
 // modulus 2^31, result divided by 2^31 - 1), so that every run with the same seeds
-// draws the same samples. Seeds must not be 0 (modulo 2^31): such a stream stays at 0.
+// draws the same samples. Seeds must not be 0 (modulo 2^31): such a stream stays at 0,
+// so the distributions refuse them.
 //
 // Choosing seeds. The generator only multiplies, so the stream of a seed is fixed by the
 // seed's ratio to any other seed; two streams of one model must not be related by a small
@@ -42,7 +43,9 @@ std::int32_t NumberedStreamSeed(std::int32_t stream);
 
 class TDistribution {
 public:
-    explicit TDistribution(std::int32_t seed) : Seed(seed) {}
+    // A seed of 0 (modulo 2^31) is a fatal model error: its stream stays at 0, and an
+    // exponential draw from it is infinite.
+    explicit TDistribution(std::int32_t seed);
     virtual ~TDistribution() = default;
 
     virtual double Sample(); // uniform from 0 to 1

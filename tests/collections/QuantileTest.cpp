@@ -96,11 +96,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, Quantile,
 TEST(QuantileBounds, StayWithinTheClassesHoweverFarTheValuesSpread) {
     OrvekCollectionData data;
     CollectAll(data, FirstHundred());
-    const double inf = std::numeric_limits<double>::infinity();
-    CollectAll(data, {1e308, -1e308, inf, -inf, 1e300, -1e300, std::numeric_limits<double>::max(),
+    // (Infinite values are refused: see StatisticsTest.)
+    CollectAll(data, {1e308, -1e308, 1e300, -1e300, std::numeric_limits<double>::max(),
                       std::numeric_limits<double>::lowest()});
-    EXPECT_EQ(data.QuantileClass(1), 4);
-    EXPECT_EQ(data.QuantileClass(200), 4);
+    EXPECT_EQ(data.QuantileClass(1), 3);
+    EXPECT_EQ(data.QuantileClass(200), 3);
     for (double percent : {0.0, 1.0, 5.0, 50.0, 95.0, 99.0, 99.9, 100.0}) {
         const double q = data.Quantile(percent);
         EXPECT_GE(q, data.QuantileOrigin()) << percent;

@@ -1,5 +1,6 @@
 // Running statistics: mean, sample standard deviation, extremes, positions, clearing.
 
+#include "collections/OrvekCollection.h"
 #include "collections/OrvekCollectionData.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,31 @@ INSTANTIATE_TEST_SUITE_P(
                                      1e6 + 2.5,
                                      std::sqrt(5.0 / 3)}),
     [](const auto& info) { return info.param.name; });
+
+// A NaN would make every statistic after it NaN (and the deviation 0): refused at once.
+TEST(StatisticsDeathTest, AnObservationThatIsNotAFiniteNumberIsFatalNamingTheCollection) {
+    struct Case {
+        double x, y;
+        const char* message;
+    };
+    const double nan = std::nan(""), inf = INFINITY;
+    const Case cases[] = {
+        {1, nan, "Error\\(Collect\\): nan is not a finite number \\(collection Waiting time\\)"},
+        {1, inf, "Error\\(Collect\\): inf is not a finite number \\(collection Waiting time\\)"},
+        {1, -inf, "Error\\(Collect\\): -inf is not a finite number"},
+        {nan, 1, "Error\\(Collect\\): nan is not a finite number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EXIT(
+            {
+                OrvekCollection collection("Waiting time");
+                collection.Collect(0, 1);
+                collection.Collect(c.x, c.y);
+            },
+            ::testing::ExitedWithCode(255), c.message);
+    }
+}
 
 TEST(StatisticsInitial, FieldsStartAsDocumented) {
     OrvekCollectionData data;

@@ -337,6 +337,7 @@ TEST_F(LifecycleTest, PassivatedElementIsResumedStoppedOrCancelledLikeAnyPassive
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        Kernel fresh; // each case's run from clock 0
         std::vector<std::string> log;
         auto note = [&](const std::string& what) { log.push_back(what + "@" + FormatFixed(Now(), 2)); };
         struct Unwinding {
@@ -614,6 +615,23 @@ TEST_F(LifecycleDeathTest, ResumeBeforeNowIsFatalAtTheClock) {
     SetClock(5);
     EXPECT_EXIT(subject->Resume(4.99), ::testing::ExitedWithCode(255),
                 Exactly("        5.00 Error(ResumeProcess): Subject resumes before now"));
+}
+
+// The rest of an interrupted hold that a far resume time swallows would be lost silently.
+TEST_F(LifecycleDeathTest, ResumeWhoseRestOfAHoldCannotMoveTheClockIsFatal) {
+    Actor* subject = Make<Actor>([](Actor&) { Hold(2); }, "Subject");
+    Make<Actor>(
+        [&](Actor&) {
+            subject->Interrupt();
+            subject->Resume(1e16);
+        },
+        "Other")
+        ->Start(1);
+    subject->Start(0);
+    EXPECT_EXIT(
+        RunSimulation(), ::testing::ExitedWithCode(255),
+        Exactly("        1.00 Error(ResumeProcess): Subject is to wait 1, which a clock at 1e+16 cannot "
+                "tell apart from no time at all in double precision; keep simulated times below 1E15"));
 }
 
 } // namespace

@@ -128,6 +128,18 @@ TEST(RandomStreamDeathTest, AStreamNumberOutsideTheRangeIsFatal) {
                 Exactly("Error(NumberedStreamSeed): stream 32 is not between 1 and 31"));
 }
 
+// A stream of zeros would give infinite exponential draws, and a Hold of one ends a run quietly.
+TEST(RandomStreamDeathTest, ASeedOfZeroIsFatal) {
+    for (const std::int32_t seed : {0, INT32_MIN}) {
+        SCOPED_TRACE(seed);
+        EXPECT_EXIT(TExponentialDistribution(seed, 1.0), ::testing::ExitedWithCode(255),
+                    Exactly("Error(TDistribution): seed " + std::to_string(seed) +
+                            " gives a stream of zeros; a seed must not be 0 (modulo 2^31)"));
+    }
+    EXPECT_EXIT(TUniformDistribution(0, 1, 2), ::testing::ExitedWithCode(255),
+                "Error\\(TDistribution\\): seed 0");
+}
+
 // Pairs (x, factor * x mod 2^31), the variates of two streams side by side, lie on a lattice;
 // the spectral figure pi * nu^2 / 2^31 (nu the shortest vector of its dual) is small when the
 // pairs crowd onto few lines. Gauss's reduction of the dual basis (2^31, 0), (-factor, 1).

@@ -162,6 +162,7 @@ TEST_F(ClaimantsTest, ClaimantsThatGoWhileTheyWaitLeaveTheQueueOrHandTheUnitOn) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log.clear();
+        Kernel fresh; // each case's run from clock 0
         {
             OrvekResource lock("Lock", 1);
             Claimant(lock, "A", 0, 4);
@@ -221,6 +222,56 @@ TEST_F(ResourceDeathTest, MisuseIsFatalWithItsMessage) {
         },
         ::testing::ExitedWithCode(255),
         Exactly("        2.00 Error(Acquire): Bare is no OrvekElement and cannot wait in Dock"));
+}
+
+struct ReleaseMisuseCase {
+    const char* name;
+    std::function<void(OrvekResource&dock)> first, second; // two processes, started at 0 and 1
+    const char* message;
+};
+
+// A unit belongs to the element that took it: giving back one it does not hold is named at
+// once, not at an innocent holder's release later (or never, with a utilisation that is wrong).
+TEST_F(ResourceDeathTest, ReleaseByAnElementThatHoldsNoUnitIsFatalNamingIt) {
+    auto holdsOne = [](OrvekResource& dock) {
+        dock.Acquire();
+        Hold(10);
+        dock.Release();
+    };
+    const ReleaseMisuseCase cases[] = {
+        {"a release by an element that never took a unit", holdsOne,
+         [](OrvekResource& dock) { dock.Release(); },
+         "        1.00 Error\\(Release\\): Second holds no unit of Dock"},
+        {"a double release", holdsOne,
+         [](OrvekResource& dock) {
+             dock.Acquire();
+             dock.Release();
+             Hold(1);
+             dock.Release();
+         },
+         "        2.00 Error\\(Release\\): Second holds no unit of Dock"},
+    };
+    for (const ReleaseMisuseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                OrvekResource dock("Dock", 2);
+                Make<Actor>([&](Actor&) { c.first(dock); }, "First")->Start(0);
+                Make<Actor>([&](Actor&) { c.second(dock); }, "Second")->Start(1);
+                RunSimulation();
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(255), c.message);
+    }
+    // Outside a process no element can hold a unit.
+    EXPECT_EXIT(
+        {
+            OrvekResource dock("Dock", 1);
+            Make<Actor>([&](Actor&) { dock.Acquire(); }, "Taker")->Start(0);
+            RunSimulation();
+            dock.Release();
+        },
+        ::testing::ExitedWithCode(255), Exactly("Error(Release): no current Element"));
 }
 
 // The end-to-end check: customers arrive at rate 0.9 (stream 1), are served at rate 1
