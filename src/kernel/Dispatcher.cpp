@@ -2,6 +2,7 @@
 
 #include "kernel/CurrentKernel.h"
 #include "kernel/Host.h"
+#include "kernel/ModelError.h"
 #include "kernel/ProcessSwitch.h"
 #include "kernel/Temporarily.h"
 
@@ -23,8 +24,7 @@ private:
     static void ResumeCurrent(TEventNotice* notice);
     static void RunProcess(OrvekProcessElement* element, boost::context::fiber process);
     static void DestroyFinishedElements();
-    static bool HandleBreakOrInterrupt(double nextTime); // true when it interrupted the run
-    static void MeetRequestsAtTheClock();
+    static void HandleBreakOrInterrupt(double nextTime);
     [[gnu::noinline]] static void InterruptRun(bool breakDue);
     static bool WaitUntilAllowed();
     static void EndRun();
@@ -60,19 +60,15 @@ void Dispatcher::Dispatch() {
         k.pacing.ForgetAnnouncement();
 
         // 4. Break and interrupt requests; 5. in step mode every event waits for Next Step.
-        const bool interruptedNow = HandleBreakOrInterrupt(chosen->Time);
+        HandleBreakOrInterrupt(chosen->Time);
         if (status.RunState == rsStepping) status.Proceed = false;
 
         // 6. The user interface processes its pending messages.
         if (--k.yieldCountdown <= 0) {
             CurrentHost().ProcessMessages();
             k.yieldCountdown = k.yieldInterval;
-            // A key pressed or a break time set just now takes effect before this event; while
-            // the run waits at the interrupt of this very event, the request has been met.
-            if (interruptedNow && status.RunState == rsInterrupted)
-                MeetRequestsAtTheClock();
-            else
-                HandleBreakOrInterrupt(chosen->Time);
+            // A key pressed or a break time set just now takes effect before this event.
+            HandleBreakOrInterrupt(chosen->Time);
         }
         // 7. Wait while interrupted or stepping.
         if (!WaitUntilAllowed()) {
@@ -101,22 +97,22 @@ void Dispatcher::Dispatch() {
     }
 }
 
-bool Dispatcher::HandleBreakOrInterrupt(double nextTime) {
+void Dispatcher::HandleBreakOrInterrupt(double nextTime) {
     const Kernel& k = *kernel;
     const bool breakDue = k.breakTime != NoTime && nextTime >= k.breakTime;
-    if (!breakDue && k.interruptTime == NoTime) return false;
-    InterruptRun(breakDue);
-    return true;
-}
-
-void Dispatcher::MeetRequestsAtTheClock() {
-    Kernel& k = *kernel;
-    k.interruptTime = NoTime;
-    if (k.breakTime != NoTime && k.breakTime <= k.status.Clock) k.breakTime = NoTime;
+    if (breakDue || k.interruptTime != NoTime) InterruptRun(breakDue);
 }
 
 void Dispatcher::InterruptRun(bool breakDue) {
     Kernel& k = *kernel;
+    if (k.status.RunState == rsInterrupted && k.interruptedBeforeActivation == k.activations) {
+        // Still waiting at the interrupt of this very event (a key pressed in the round that
+        // follows a due break): the request has been met.
+        k.interruptTime = NoTime;
+        if (k.breakTime != NoTime && k.breakTime <= k.status.Clock) k.breakTime = NoTime;
+        return;
+    }
+    k.interruptedBeforeActivation = k.activations;
     // An interrupt request is served first. The clock never goes back: a request or a break
     // time below the clock interrupts at the clock.
     const bool interrupt = k.interruptTime != NoTime;
@@ -191,12 +187,16 @@ void Dispatcher::RunProcess(OrvekProcessElement* element, boost::context::fiber 
     ProcessSwitch::Run(process, element);
     const Suspension why = k.handover.Why; // a discard below writes its own
     switch (why) {
-    case Suspension::Hold:
+    case Suspension::Hold: {
+        const double until = k.status.Clock + k.handover.HoldTime;
+        // A hold that does not move the clock would hold for ever in a loop of holds.
+        if (until == k.status.Clock && k.handover.HoldTime > 0) [[unlikely]]
+            TimeAbsorbed("Hold", *element, k.handover.HoldTime, k.status.Clock);
         element->resumePoint_ = OrvekProcessElement::ResumePoint::AfterHold;
-        k.set.ScheduleOnTime(element, k.status.Clock + k.handover.HoldTime, k.status.Clock,
-                             TSavedStack(std::move(process), element));
+        k.set.ScheduleOnTime(element, until, k.status.Clock, TSavedStack(std::move(process), element));
         k.pacing.AnnounceNewEvent();
         return;
+    }
     case Suspension::StandBy: {
         const bool keepPlace = element->resumePoint_ == OrvekProcessElement::ResumePoint::AfterStandBy;
         element->resumePoint_ = OrvekProcessElement::ResumePoint::AfterStandBy;

@@ -88,6 +88,7 @@ public:
     int yieldCountdown = 1;
     std::string modelName = "OrvekModel";
     std::uint64_t activations = 0;
+    std::uint64_t interruptedBeforeActivation = UINT64_MAX; // the activation count at the last interrupt
     ServerPacing pacing;
 
     // Process switching.

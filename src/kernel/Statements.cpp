@@ -7,6 +7,7 @@
 #include "kernel/ProcessSwitch.h"
 #include "kernel/Trace.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace orvek {
@@ -35,12 +36,10 @@ void TraceStatement(OrvekProcessElement* element, const char* text, double time 
 void Hold(double duration) {
     OrvekProcessElement* element = CurrentProcessOrFatal("Hold");
     RequireTimeIsANumber(duration, "Hold", *element);
-    const double until = Now() + duration;
-    // A hold that does not move the clock would hold for ever in a loop of holds.
-    if (until == Now() && duration > 0) [[unlikely]]
-        TimeAbsorbed("Hold", *element, duration, Now());
     // A negative hold ends at the clock, which never goes back.
-    TraceStatement(element, "holds until", duration > 0 ? until : Now());
+    if (Tracing()) [[unlikely]]
+        WriteElementTrace(ClockText12(Now()), element->Name, "holds until",
+                          std::max(Now(), Now() + duration));
     SuspendCurrent(Suspension::Hold, duration);
 }
 
