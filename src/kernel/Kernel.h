@@ -7,6 +7,7 @@
 #include "kernel/Dispatcher.h"
 #include "kernel/Host.h"
 #include "kernel/KernelTypes.h"
+#include "kernel/ProcessExit.h"
 #include "kernel/SequencingSet.h"
 #include "kernel/ServerPacing.h"
 #include "kernel/ServerTexts.h"
@@ -98,6 +99,7 @@ public:
     OrvekProcessElement* discarding = nullptr; // whose process is being unwound
     bool unwindRequested = false;              // the resumed process is to throw ProcessDiscarded
     Handover handover;
+    ExitRoutes exitRoutes; // how finishing processes may be left without unwinding
 
     // The program around the simulation.
     Host* host = nullptr; // not owned; the headless host when nullptr

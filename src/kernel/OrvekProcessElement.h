@@ -14,6 +14,7 @@
 // for its process is unwound only after the derived class's parts are gone.
 
 #include "kernel/KernelTypes.h"
+#include "kernel/ProcessExit.h"
 #include "kernel/SavedStack.h"
 #include "kernel/StackPool.h"
 #include "kernel/TextFormat.h"
@@ -77,6 +78,8 @@ private:
     bool madeWithNew_ = false;
     // Where the stack of its live process lies, for the overflow checks.
     StackBounds stack_;
+    // Where its running process began, for ending it without unwinding (see ProcessExit.h).
+    ProcessEntry* entry_ = nullptr;
 };
 
 } // namespace orvek

@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <csetjmp>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -30,13 +31,14 @@ boost::context::fiber ProcessSwitch::NewProcess(OrvekProcessElement* element) {
             // No exception may cross the switch: catch it here and report it on the dispatcher's stack.
             Suspension end = Suspension::Returned;
             try {
-                element->Process();
+                end = RunFromEntry(element);
             } catch (const ProcessDiscarded&) {
                 end = Suspension::Unwound;
             } catch (...) {
                 kernel->handover.Error = std::current_exception();
                 end = Suspension::Failed;
             }
+            element->entry_ = nullptr;
             if (end == Suspension::Returned && kernel->discarding == element)
                 end = Suspension::IgnoredDiscard;
             kernel->handover.Why = end;
@@ -45,6 +47,23 @@ boost::context::fiber ProcessSwitch::NewProcess(OrvekProcessElement* element) {
     } catch (const std::bad_alloc&) {
         ModelError(ModelErrorId::NoMemoryForStack, {std::to_string(size), element->Name});
     }
+}
+
+Suspension ProcessSwitch::RunFromEntry(OrvekProcessElement* element) {
+    // A finishing process with nothing to unwind jumps back here (ExitRoutes). This frame
+    // holds no landing pad, so that the frames it calls can be left that way.
+    ProcessEntry entry;
+    if (_setjmp(entry.start) != 0) return kernel->handover.Why;
+    element->entry_ = &entry;
+    element->Process();
+    return Suspension::Returned;
+}
+
+void ProcessSwitch::EndWithoutUnwinding(OrvekProcessElement* element, Suspension why) {
+    // An overrun into an unguarded stack's red zone is reported at the suspension.
+    if (element->entry_ == nullptr || !StackPool::RedZoneIntact(element->stack_)) return;
+    kernel->handover.Why = why;
+    kernel->exitRoutes.LeaveIfNothingToUnwind(*element->entry_);
 }
 
 void ProcessSwitch::ReportFailure(const OrvekProcessElement& element) {

@@ -8,6 +8,7 @@
 namespace orvek {
 
 class OrvekProcessElement;
+enum class Suspension : unsigned char;
 
 class ProcessSwitch {
 public:
@@ -28,6 +29,14 @@ public:
     // The fatal error for a process that failed (an exception left Process, its stack
     // overflowed, or it went on after it was discarded).
     [[noreturn]] static void ReportFailure(const OrvekProcessElement& element);
+
+    // Ends the running process of `element` at once, as a return from Process would, with
+    // `why` for the dispatcher, when nothing on its stack needs unwinding; returns otherwise.
+    static void EndWithoutUnwinding(OrvekProcessElement* element, Suspension why);
+
+private:
+    // Marks the process's entry, then runs Process (on the process stack).
+    [[gnu::noinline]] static Suspension RunFromEntry(OrvekProcessElement* element);
 };
 
 } // namespace orvek

@@ -27,7 +27,7 @@ void TraceStatement(OrvekProcessElement* element, const char* text, double time 
 }
 
 [[noreturn]] void Unreachable() {
-    // A finished process is unwound from its last statement, never continued.
+    // A finished process is left by a jump or unwound from its last statement, never continued.
     std::abort();
 }
 
@@ -58,6 +58,7 @@ void Passivate() {
 void Finish() {
     OrvekProcessElement* element = CurrentProcessOrFatal("finish");
     TraceStatement(element, " finished");
+    ProcessSwitch::EndWithoutUnwinding(element, Suspension::Finish);
     SuspendCurrent(Suspension::Finish);
     Unreachable();
 }
@@ -67,6 +68,7 @@ void FinishAndDestroy() {
     if (!element->MadeWithNew())
         ModelError(ModelErrorId::NotMadeWithNew, {"FinishAndDestroy", element->Name});
     TraceStatement(element, " finished and destroyed");
+    ProcessSwitch::EndWithoutUnwinding(element, Suspension::FinishAndDestroy);
     SuspendCurrent(Suspension::FinishAndDestroy);
     Unreachable();
 }
