@@ -92,45 +92,53 @@ bool StopsUnwinding(_Unwind_Context* context) {
     return true;
 }
 
-// True when the frame may compute its canonical frame address from its frame pointer
+// True when a frame may compute its canonical frame address `cfa` from its frame pointer
 // (alloca, a variable-length array, a realigned stack, code built to keep frame pointers):
 // its size at the call site may then vary, and return addresses would not pin its caller's
 // frame down. A false alarm only costs the jump. `low` to `high` is live stack.
-bool MayVaryInSize(_Unwind_Context* context, const char* low, const char* high) {
-    const std::uintptr_t cfa = _Unwind_GetCFA(context);
-    const std::uintptr_t framePointer = _Unwind_GetGR(context, FramePointerRegister);
+bool MayVaryInSize(std::uintptr_t framePointer, std::uintptr_t cfa, const char* low, const char* high) {
     if (framePointer + 2 * sizeof(void*) == cfa) return true; // push rbp; mov rbp, rsp
     // A realigned frame keeps its canonical frame address in the word below its frame pointer.
     const char* kept = reinterpret_cast<const char*>(framePointer) - sizeof(void*);
     return kept >= low && kept + sizeof(void*) <= high && ReadWord(kept) == cfa;
 }
 
-// One walk of the stack from the deciding frame out to the process entry.
+// One walk of the stack from the deciding frame out to the process entry. The unwinder shows
+// each frame with its own call site but with its callee's canonical frame address, so a
+// frame is judged when the next one shows where it ends.
 struct Walk {
     const char* deciding;
     const char* entry;
-    const char* calleeCfa = nullptr;
     ExitRoutes::Route route;
     bool reachedEntry = false;
+    // The frame seen last, waiting for its own canonical frame address.
+    bool pendingStops = false;
+    std::uintptr_t pendingFramePointer = 0;
 };
 
 _Unwind_Reason_Code Visit(_Unwind_Context* context, void* argument) {
     Walk& walk = *static_cast<Walk*>(argument);
-    const char* cfa = reinterpret_cast<const char*>(_Unwind_GetCFA(context));
-    if (cfa > walk.deciding) {
-        // The frames from the deciding one outwards must all be seen, the first right after it.
-        if (walk.route.slots.empty() && walk.calleeCfa != walk.deciding) return _URC_END_OF_STACK;
-        const char* slot = walk.calleeCfa - sizeof(std::uintptr_t);
-        walk.route.slots.push_back({static_cast<std::uintptr_t>(walk.entry - slot),
-                                    static_cast<std::uintptr_t>(_Unwind_GetIP(context))});
-        if (cfa > walk.entry) {
-            walk.reachedEntry = true; // the frame that holds the entry
+    const char* calleeCfa = reinterpret_cast<const char*>(_Unwind_GetCFA(context));
+    if (calleeCfa < walk.deciding) return _URC_NO_REASON; // the frames of the walk itself
+    if (calleeCfa == walk.deciding) {
+        if (!walk.route.slots.empty()) return _URC_END_OF_STACK; // not a stack as expected
+    } else {
+        if (walk.route.slots.empty()) return _URC_END_OF_STACK; // the deciding frame was not seen
+        if (calleeCfa > walk.entry) {
+            walk.reachedEntry = true; // the frame seen last holds the entry
             return _URC_END_OF_STACK;
         }
-        if (StopsUnwinding(context) || MayVaryInSize(context, walk.deciding, walk.entry))
+        if (walk.pendingStops ||
+            MayVaryInSize(walk.pendingFramePointer, reinterpret_cast<std::uintptr_t>(calleeCfa),
+                          walk.deciding, walk.entry))
             return _URC_END_OF_STACK;
     }
-    walk.calleeCfa = cfa;
+    // The return address into this frame lies just below its callee's canonical frame address.
+    const char* slot = calleeCfa - sizeof(std::uintptr_t);
+    walk.route.slots.push_back({static_cast<std::uintptr_t>(walk.entry - slot),
+                                static_cast<std::uintptr_t>(_Unwind_GetIP(context))});
+    walk.pendingStops = StopsUnwinding(context);
+    walk.pendingFramePointer = _Unwind_GetGR(context, FramePointerRegister);
     return _URC_NO_REASON;
 }
 
@@ -163,7 +171,7 @@ void ExitRoutes::LeaveIfNothingToUnwind(ProcessEntry& entry) {
 }
 
 const ExitRoutes::Route& ExitRoutes::Learn(const char* entry, const char* deciding) {
-    Walk walk{deciding, entry, nullptr, {static_cast<std::uintptr_t>(entry - deciding), false, {}}, false};
+    Walk walk{deciding, entry, {static_cast<std::uintptr_t>(entry - deciding), false, {}}, false, false, 0};
     _Unwind_Backtrace(Visit, &walk);
     walk.route.jump = walk.reachedEntry;
     if (routes_.size() < Capacity) return routes_.emplace_back(std::move(walk.route));
