@@ -151,7 +151,7 @@ TEST_F(FinishTest, CatchThatSwallowsTheEndOfAFinishingProcessIsAFatalError) {
         },
         [] {
             try {
-                EndFromHelper(true);
+                EndFromHelper(false);
             } catch (...) {
             }
         },
