@@ -121,9 +121,9 @@ _Unwind_Reason_Code Visit(_Unwind_Context* context, void* argument) {
     const char* calleeCfa = reinterpret_cast<const char*>(_Unwind_GetCFA(context));
     if (calleeCfa < walk.deciding) return _URC_NO_REASON; // the frames of the walk itself
     if (calleeCfa == walk.deciding) {
-        if (!walk.route.slots.empty()) return _URC_END_OF_STACK; // not a stack as expected
+        if (!walk.route.returnAddresses.empty()) return _URC_END_OF_STACK; // not a stack as expected
     } else {
-        if (walk.route.slots.empty()) return _URC_END_OF_STACK; // the deciding frame was not seen
+        if (walk.route.returnAddresses.empty()) return _URC_END_OF_STACK; // the deciding frame was not seen
         if (calleeCfa > walk.entry) {
             walk.reachedEntry = true; // the frame seen last holds the entry
             return _URC_END_OF_STACK;
@@ -135,15 +135,15 @@ _Unwind_Reason_Code Visit(_Unwind_Context* context, void* argument) {
     }
     // The return address into this frame lies just below its callee's canonical frame address.
     const char* slot = calleeCfa - sizeof(std::uintptr_t);
-    walk.route.slots.push_back({static_cast<std::uintptr_t>(walk.entry - slot),
-                                static_cast<std::uintptr_t>(_Unwind_GetIP(context))});
+    walk.route.returnAddresses.push_back({static_cast<std::uintptr_t>(walk.entry - slot),
+                                          static_cast<std::uintptr_t>(_Unwind_GetIP(context))});
     walk.pendingStops = StopsUnwinding(context);
     walk.pendingFramePointer = _Unwind_GetGR(context, FramePointerRegister);
     return _URC_NO_REASON;
 }
 
 bool Holds(const ExitRoutes::Route& route, const char* entry) {
-    for (const ExitRoutes::Slot& slot : route.slots)
+    for (const ExitRoutes::Slot& slot : route.returnAddresses)
         if (ReadWord(entry - slot.below) != slot.value) return false;
     return true;
 }

@@ -46,7 +46,7 @@ public:
     struct Route {
         std::uintptr_t depth; // bytes from the entry down to the deciding frame
         bool jump;            // nothing on the way needs unwinding
-        std::vector<Slot> slots;
+        std::vector<Slot> returnAddresses;
     };
 
 private:

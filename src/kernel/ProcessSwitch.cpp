@@ -60,8 +60,7 @@ Suspension ProcessSwitch::RunFromEntry(OrvekProcessElement* element) {
 }
 
 void ProcessSwitch::EndWithoutUnwinding(OrvekProcessElement* element, Suspension why) {
-    // An overrun into an unguarded stack's red zone is reported at the suspension.
-    if (element->entry_ == nullptr || !StackPool::RedZoneIntact(element->stack_)) return;
+    if (element->entry_ == nullptr) return;
     kernel->handover.Why = why;
     kernel->exitRoutes.LeaveIfNothingToUnwind(*element->entry_);
 }
