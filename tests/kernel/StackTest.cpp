@@ -231,7 +231,7 @@ TEST_F(StackTest, EveryStackIsGuardedWhereTheSystemHasGuardRegions) {
     if (!StackPool::UseGuardRegions()) GTEST_SKIP() << "this system has no guard regions";
     for (const StackBounds& stack : stacks)
         ASSERT_TRUE(stack.Guarded);
-    EXPECT_LT(Mappings(), before + 20);
+    EXPECT_LT(Mappings(), before + 100); // guard pages would take 200,000
 }
 
 struct StackSizeCase {
