@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Compares the JSON summaries of two ship-lock runs (halvo-batch and the SimPy peer):
-counts must be equal, real-valued statistics equal to a relative 1e-9.
+counts must be equal, real-valued statistics equal to a relative 1e-9. The peer keeps fewer
+statistics than halvo-batch (no queue statistics, no deviation or quantile): what both give
+is compared, and every collection must be in both with at least its count and mean.
 
 Usage: compare_summaries.py <first.json> <second.json>; exit code 1 when they differ.
 """
@@ -34,14 +36,18 @@ def compare_lists(kind, key, first, second, differences):
         differences.append("%s: %s against %s" % (kind, sorted(e[key] for e in first), sorted(by_key)))
         return
     for entry in first:
-        compare_fields("%s %r" % (kind, entry[key]), entry, by_key[entry[key]],
-                       (EXACT | REAL) & (set(entry) | set(by_key[entry[key]])) - {key}, differences)
+        other = by_key[entry[key]]
+        fields = (EXACT | REAL) & set(entry) & set(other)
+        if kind == "collection" and not {"count", "mean"} <= fields:
+            differences.append("%s %r: count or mean missing" % (kind, entry[key]))
+        compare_fields("%s %r" % (kind, entry[key]), entry, other, fields, differences)
 
 
 def differences_between(first, second):
     differences = []
-    compare_fields("run", first, second, {"clock", "activations"}, differences)
-    compare_lists("queue", "name", first.get("queues", []), second.get("queues", []), differences)
+    compare_fields("run", first, second, {"clock"} | ({"activations"} & set(first) & set(second)), differences)
+    if "queues" in first and "queues" in second:
+        compare_lists("queue", "name", first["queues"], second["queues"], differences)
     compare_lists("collection", "title", first.get("collections", []), second.get("collections", []), differences)
     return differences
 
