@@ -21,15 +21,19 @@ std::unique_ptr<Kernel>& Owned() {
 }
 } // namespace
 
-Kernel::Kernel(char decimalSeparator) : decimalSeparator(decimalSeparator), replaced_(kernel) {
+Kernel*& Kernel::CurrentSlot() {
+    return kernel;
+}
+
+Kernel::Kernel(char decimalSeparator) : decimalSeparator(decimalSeparator) {
     InstallStackOverflowHandler();
-    kernel = this;
 }
 
 Kernel::~Kernel() {
+    // Suspended processes are unwound while this kernel is current.
+    const auto current = CurrentWhileHere();
     set.Clear();
     destroyList.clear();
-    kernel = replaced_;
 }
 
 void KernelStartUp() {

@@ -7,6 +7,7 @@
 #include "kernel/Dispatcher.h"
 #include "kernel/Host.h"
 #include "kernel/KernelTypes.h"
+#include "kernel/Nested.h"
 #include "kernel/ProcessExit.h"
 #include "kernel/SequencingSet.h"
 #include "kernel/ServerPacing.h"
@@ -67,10 +68,9 @@ struct Handover {
     std::exception_ptr Error;                             // Failed, or thrown by the call: the exception
 };
 
-class Kernel {
+class Kernel : public Nested<Kernel> {
 public:
-    // A new kernel becomes the current one; the one it replaces is current again when it
-    // goes (kernels are made and destroyed in nested order, as scopes are).
+    // A new kernel becomes the current one until it goes (see Nested).
     explicit Kernel(char decimalSeparator = '.');
     // Releases every notice (suspended processes are unwound while this kernel is still current).
     ~Kernel();
@@ -111,8 +111,8 @@ public:
         if (eventCallback) eventCallback();
     }
 
-private:
-    Kernel* replaced_;
+    // The current kernel lives in a plain pointer that the hot paths read (CurrentKernel.h).
+    static Kernel*& CurrentSlot();
 };
 
 void KernelStartUp();

@@ -14,6 +14,9 @@ HeadlessProgram::HeadlessProgram(HeadlessModel model) : model_(std::move(model))
 }
 
 HeadlessProgram::~HeadlessProgram() {
+    // Its own model goes, whatever program is current now.
+    const auto currentKernel = kernel_.CurrentWhileHere();
+    const auto currentLibrary = library_.CurrentWhileHere();
     if (model_.ShutDown) model_.ShutDown();
 }
 

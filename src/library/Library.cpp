@@ -19,6 +19,7 @@ Library& MadeOnFirstUse() {
 Library::Library() = default;
 
 Library::~Library() {
+    const auto current = CurrentWhileHere(); // its own registries, whatever is current now
     ElementRegistriesShutDown();
 }
 
