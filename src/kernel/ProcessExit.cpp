@@ -142,7 +142,7 @@ _Unwind_Reason_Code Visit(_Unwind_Context* context, void* argument) {
     return _URC_NO_REASON;
 }
 
-bool Holds(const ExitRoutes::Route& route, const char* entry) {
+[[maybe_unused]] bool Holds(const ExitRoutes::Route& route, const char* entry) {
     for (const ExitRoutes::Slot& slot : route.returnAddresses)
         if (ReadWord(entry - slot.below) != slot.value) return false;
     return true;

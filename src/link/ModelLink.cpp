@@ -20,11 +20,12 @@ const std::string ReceivedTag = " received: ";
 // A number in a received message that does not convert: the rest of that receive is lost.
 struct BadNumber {};
 
-// A time: trimmed, then read with the user's decimal separator; finite and within the range
-// of clock values (up to the never time), or the clock could be broken for good.
+// A time: trimmed, then read with the user's decimal separator; from 0 to the latest time a
+// run may be given, or the clock could be broken for good (a clock that no hold moves on, a
+// greeting that absorbs every hold).
 double TimeField(std::string_view text) {
     double value = 0;
-    if (!ParseNumber(Trimmed(std::string(text)), value) || !std::isfinite(value) || std::fabs(value) > Never)
+    if (!ParseNumber(Trimmed(std::string(text)), value) || !(value >= 0 && value <= LatestTime))
         throw BadNumber{};
     return value;
 }

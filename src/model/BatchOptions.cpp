@@ -13,10 +13,9 @@
 namespace halvo {
 namespace {
 
-// The latest stop time a run can reach. The ship lock model moves its clock by holds of
-// about 1 to 100; near 2^53 (9.007E15) adding 1 no longer changes a double, so a run could
-// never get there. At 1E15 a step of 1 is still exact with a margin of three binary digits.
-constexpr double LatestStopTime = 1E15;
+// The latest stop time a run can reach (the ship lock model moves its clock by holds of
+// about 1 to 100).
+constexpr double LatestStopTime = orvek::LatestTime;
 
 enum class TimeCheck { Valid, NotATime, Never, TooLate };
 
