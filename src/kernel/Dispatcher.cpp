@@ -142,8 +142,8 @@ void Dispatcher::EndRun() {
     // A run ends at its stop time, whether or not events wait beyond it. A run without one
     // (the stop time never) ends when it has run out of events, and its clock stays at the
     // last event: at never, every time-weighted statistic brought up to date after the run
-    // (a queue's average length) would be wiped out.
-    // The clock never goes back: a stop time below it (set between two runs) ends the run at the clock.
+    // (a queue's average length) would be wiped out. The clock never goes back: a stop time
+    // below it (set between two runs) ends the run at the clock.
     if (k.stopTime > k.status.Clock && k.stopTime < Never) k.status.Clock = k.stopTime;
     k.status.RunState = rsEnded;
     k.CallEventCallback();

@@ -37,9 +37,7 @@ void Hold(double duration) {
     OrvekProcessElement* element = CurrentProcessOrFatal("Hold");
     RequireTimeIsANumber(duration, "Hold", *element);
     // A negative hold ends at the clock, which never goes back.
-    if (Tracing()) [[unlikely]]
-        WriteElementTrace(ClockText12(Now()), element->Name, "holds until",
-                          std::max(Now(), Now() + duration));
+    TraceStatement(element, "holds until", std::max(Now(), Now() + duration));
     SuspendCurrent(Suspension::Hold, duration);
 }
 
