@@ -36,8 +36,11 @@ void TraceStatement(OrvekProcessElement* element, const char* text, double time 
 void Hold(double duration) {
     OrvekProcessElement* element = CurrentProcessOrFatal("Hold");
     RequireTimeIsANumber(duration, "Hold", *element);
-    // A negative hold ends at the clock, which never goes back.
-    TraceStatement(element, "holds until", std::max(Now(), Now() + duration));
+    // A negative hold ends at the clock, which never goes back. (The time is worked out only
+    // when traced: eagerly, it costs every hold.)
+    if (Tracing()) [[unlikely]]
+        WriteElementTrace(ClockText12(Now()), element->Name, "holds until",
+                          std::max(Now(), Now() + duration));
     SuspendCurrent(Suspension::Hold, duration);
 }
 
