@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 
 namespace orvek {
 namespace {
@@ -27,9 +26,7 @@ template <typename Call> void OnMainStack(Call&& call) {
 } // namespace
 
 void OrvekCollectionData::RefuseObservation(double value) const {
-    std::ostringstream text; // nan, inf or -inf, whatever the locale
-    text << value;
-    ModelError(ModelErrorId::ObservationNotFinite, {text.str(), Label()});
+    ModelError(ModelErrorId::ObservationNotFinite, {ShortestText(value), Label()});
 }
 
 OrvekCollectionData::~OrvekCollectionData() {

@@ -5,11 +5,11 @@
 #include "kernel/Kernel.h"
 #include "kernel/KernelTypes.h"
 #include "kernel/Statements.h"
+#include "kernel/TextFormat.h"
 #include "library/ElementRegistries.h"
 #include "library/OrvekQueue.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -128,10 +128,7 @@ template <std::size_t N> std::string Objects(const Column (&columns)[N], const s
 } // namespace
 
 std::string ShortestNumber(double value) {
-    if (!std::isfinite(value)) return "null";
-    char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    return std::string(buffer, end);
+    return std::isfinite(value) ? ShortestText(value) : "null";
 }
 
 std::string JsonString(const std::string& text) {

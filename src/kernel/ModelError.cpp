@@ -6,7 +6,6 @@
 #include "kernel/OrvekProcessElement.h"
 
 #include <cstdlib>
-#include <sstream>
 #include <vector>
 
 namespace orvek {
@@ -119,12 +118,8 @@ void TimeIsNotANumber(const char* operation, const OrvekProcessElement& element)
 }
 
 void TimeAbsorbed(const char* operation, const OrvekProcessElement& element, double duration, double from) {
-    auto text = [](double value) {
-        std::ostringstream out; // the classic locale: a point, and exponents for huge clocks
-        out << value;
-        return out.str();
-    };
-    ModelError(ModelErrorId::TimeAbsorbed, {operation, element.Name, text(duration), text(from)});
+    ModelError(ModelErrorId::TimeAbsorbed,
+               {operation, element.Name, ShortestText(duration), ShortestText(from)});
 }
 
 } // namespace orvek

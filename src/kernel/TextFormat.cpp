@@ -32,6 +32,11 @@ std::string ExponentText(double value) {
 
 } // namespace
 
+std::string ShortestText(double value) {
+    char buffer[64]; // to_chars, unlike printf, ignores the C locale that the desktop program sets
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
 void SetDecimalSeparator(char newSeparator) {
     if (kernel) kernel->decimalSeparator = newSeparator;
 }

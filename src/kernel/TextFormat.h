@@ -18,6 +18,11 @@ char DecimalSeparator();
 // Magnitudes of 1E18 and more are written in exponent form ("1.7E307").
 std::string FormatFixed(double value, int decimals);
 
+// The shortest text that reads back as the same double, with a point whatever the locale
+// ("1", "1e+16", "1e-17"; "nan", "inf" and "-inf" as they are): for messages that must show
+// a number exactly, such as the one that made a model error.
+std::string ShortestText(double value);
+
 // FormatFixed right-aligned in a field of `width` characters (wider when it does not fit).
 std::string FormatFixedWidth(double value, int width, int decimals);
 
