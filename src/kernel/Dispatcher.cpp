@@ -65,8 +65,9 @@ void Dispatcher::Dispatch() {
 
         // 6. The user interface processes its pending messages.
         if (--k.yieldCountdown <= 0) {
-            CurrentHost().ProcessMessages();
-            k.yieldCountdown = k.yieldInterval;
+            Host& host = CurrentHost();
+            host.ProcessMessages();
+            k.yieldCountdown = host.EventsPerMessageRound();
             // A key pressed or a break time set just now takes effect before this event.
             HandleBreakOrInterrupt(chosen->Time);
         }

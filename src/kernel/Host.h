@@ -9,8 +9,11 @@ namespace orvek {
 class Host {
 public:
     virtual ~Host() = default;
-    // One round of pending user-interface work (called by the dispatcher before every event).
+    // One round of pending user-interface work, called by the dispatcher before an event.
     virtual void ProcessMessages() = 0;
+    // Events from one round to the next. A window answers a key before the next event; a
+    // program without one only has to notice a stop signal soon, and saves the call.
+    virtual int EventsPerMessageRound() const { return 1; }
     // Blocks until there may be something to do (the run is interrupted or stepping).
     // Returns false when nothing can ever end the wait; the dispatcher then ends the run.
     virtual bool WaitForMessages() = 0;
@@ -27,6 +30,7 @@ public:
 class HeadlessHost : public Host {
 public:
     void ProcessMessages() override {}
+    int EventsPerMessageRound() const override { return 16; }
     bool WaitForMessages() override;
     [[noreturn]] void Fatal(const std::string& text) override;
     void Warning(const std::string& text) override;

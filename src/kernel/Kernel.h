@@ -85,8 +85,7 @@ public:
     double interruptTime = NoTime;
     bool stepMode = false;
     std::function<void()> eventCallback;
-    int yieldInterval = 1;
-    int yieldCountdown = 1;
+    int yieldCountdown = 1; // events until the host's next round of messages
     std::string modelName = "OrvekModel";
     std::uint64_t activations = 0;
     std::uint64_t interruptedBeforeActivation = UINT64_MAX; // the activation count at the last interrupt

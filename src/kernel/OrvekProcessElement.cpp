@@ -20,16 +20,18 @@ struct Block {
 };
 thread_local std::vector<Block> unclaimedBlocks;
 
-// Whether `address` lies in a block made by operator new, which it then claims.
-bool ClaimBlock(const void* address) {
+// The block made by operator new in which `address` lies, which it then claims; nullptr
+// where there is none.
+void* ClaimBlock(const void* address) {
     const char* a = static_cast<const char*>(address);
     for (auto block = unclaimedBlocks.rbegin(); block != unclaimedBlocks.rend(); ++block) {
         if (a >= block->begin && a < block->begin + block->size) {
+            void* begin = const_cast<char*>(block->begin);
             unclaimedBlocks.erase(std::next(block).base());
-            return true;
+            return begin;
         }
     }
-    return false;
+    return nullptr;
 }
 
 } // namespace
@@ -46,7 +48,7 @@ void OrvekProcessElement::operator delete(void* memory) noexcept {
 }
 
 OrvekProcessElement::OrvekProcessElement(std::string name, double creationTime)
-    : Name(std::move(name)), CreationTime(creationTime), madeWithNew_(ClaimBlock(this)) {}
+    : Name(std::move(name)), CreationTime(creationTime), allocation_(ClaimBlock(this)) {}
 
 OrvekProcessElement::~OrvekProcessElement() {
     DiscardSuspendedProcess();
@@ -57,7 +59,7 @@ OrvekProcessElement::~OrvekProcessElement() {
 
 void OrvekProcessElement::operator delete(OrvekProcessElement* element, std::destroying_delete_t) {
     element->DiscardSuspendedProcess();
-    void* memory = dynamic_cast<void*>(element); // the most derived object, as it was allocated
+    void* memory = element->allocation_;
     element->~OrvekProcessElement();
     ::operator delete(memory);
 }

@@ -42,7 +42,7 @@ public:
     // `delete element` unwinds a suspended process first, while the element is still whole.
     static void operator delete(OrvekProcessElement* element, std::destroying_delete_t);
     static void operator delete(void* memory) noexcept; // a constructor that threw
-    bool MadeWithNew() const { return madeWithNew_; }
+    bool MadeWithNew() const { return allocation_ != nullptr; }
 
     // The process body. The default warns that the class defines none.
     virtual void Process();
@@ -75,7 +75,7 @@ private:
 
     TEventNotice* notice_ = nullptr;
     ResumePoint resumePoint_ = ResumePoint::ProcessStart;
-    bool madeWithNew_ = false;
+    void* allocation_ = nullptr; // the block operator new made it in (the most derived object)
     // Where the stack of its live process lies, for the overflow checks.
     StackBounds stack_;
     // Where its running process began, for ending it without unwinding (see ProcessExit.h).

@@ -3,6 +3,8 @@
 #include "kernel/TextFormat.h"
 #include "library/Library.h"
 
+#include <charconv>
+#include <iterator>
 #include <utility>
 
 namespace orvek {
@@ -11,10 +13,10 @@ std::size_t ElementClassRegistry::KeyHash::operator()(const Key& key) const {
     return std::hash<std::string>()(key.name) ^ (key.body.Hash() * 0x9E3779B97F4A7C15ull);
 }
 
-std::string ElementClassRegistry::NextName(const std::string& name, ProcessBody body) {
+std::string ElementClassRegistry::NextName(std::string_view name, ProcessBody body) {
     TElementClass* record = last_;
     if (record == nullptr || !(record->ProcessAddress == body) || lastName_ != name) {
-        std::string base = Trimmed(name);
+        std::string base = Trimmed(std::string(name));
         Key key{base, body};
         auto found = index_.find(key);
         if (found != index_.end()) {
@@ -29,7 +31,14 @@ std::string ElementClassRegistry::NextName(const std::string& name, ProcessBody 
         lastName_ = name;
     }
     ++record->Created;
-    return record->Created == 1 ? record->Name : record->Name + std::to_string(record->Created);
+    if (record->Created == 1) return record->Name;
+    // Built in place: a short name then needs no allocation at all.
+    char digits[20];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), record->Created).ptr;
+    std::string numbered;
+    numbered.reserve(record->Name.size() + static_cast<std::size_t>(end - digits));
+    numbered.append(record->Name).append(digits, end);
+    return numbered;
 }
 
 void ElementClassRegistry::Clear() {
@@ -39,7 +48,7 @@ void ElementClassRegistry::Clear() {
     lastName_.clear();
 }
 
-std::string NumberedElementName(const std::string& name, ProcessBody body) {
+std::string NumberedElementName(std::string_view name, ProcessBody body) {
     return CurrentLibrary().classes.NextName(name, body);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
@@ -43,7 +44,7 @@ struct TElementClass {
 // the Library object.
 class ElementClassRegistry {
 public:
-    std::string NextName(const std::string& name, ProcessBody body);
+    std::string NextName(std::string_view name, ProcessBody body);
     const TElementClass* First() const { return records_.empty() ? nullptr : &records_.front(); }
     void Clear();
 
@@ -67,7 +68,7 @@ private:
 
 // The next name for an element made with `name` and `body`: the trimmed name for the
 // first, then the name followed by the count (no separator).
-std::string NumberedElementName(const std::string& name, ProcessBody body);
+std::string NumberedElementName(std::string_view name, ProcessBody body);
 
 // The first record of the registry (nullptr while it is empty); records follow through Next.
 const TElementClass* FirstElementClass();

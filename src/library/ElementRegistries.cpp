@@ -31,7 +31,7 @@ TQueueLink* QueueRegistry::Ring() {
     return CurrentLibrary().ring.get();
 }
 
-void QueueRegistry::RequireStarted(const std::string& what) {
+void QueueRegistry::RequireStarted(const char* what) {
     if (Ring()) return;
     ModelError(ModelErrorId::RegistriesNotStarted, {what});
 }

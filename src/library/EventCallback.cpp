@@ -48,6 +48,11 @@ void PerEventCallback() {
     RunWindow* runWindow = library.runWindow;
     TOrvekStatus& status = Status();
     const bool traceOn = Trace().TraceOn;
+    // A run without a window, trace or handlers has nothing to show or hand on: most events
+    // of a batch run end here.
+    if (runWindow == nullptr && !traceOn && status.RunState == rsRunning && !status.PendingQuestion &&
+        status.PendingMessage.empty() && !settings.TimeHandler)
+        return;
     if (status.PendingQuestion && settings.QuestionHandler) {
         const TQuestion question = std::move(*TakePendingQuestion());
         settings.LastQuestionNumber = question.Number;

@@ -8,7 +8,7 @@
 
 namespace orvek {
 
-OrvekElement::OrvekElement(const std::string& name, ProcessBody body)
+OrvekElement::OrvekElement(std::string_view name, ProcessBody body)
     : OrvekProcessElement(NumberedElementName(name, body), Now()) {
     QueueRegistry::RequireStarted("Create");
     {

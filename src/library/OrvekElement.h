@@ -25,6 +25,7 @@
 #include "library/QueueLinks.h"
 
 #include <string>
+#include <string_view>
 
 namespace orvek {
 
@@ -34,7 +35,7 @@ public:
     static constexpr double NothingPending = NoTime; // after creation, Resume, Stop and Cancel
     static constexpr double WasOnState = -2;         // interrupted while scheduled on state
 
-    OrvekElement(const std::string& name, ProcessBody body);
+    OrvekElement(std::string_view name, ProcessBody body);
     ~OrvekElement() override;
 
     // Lifecycle: one process acts on another element (on the current element, Stop and

@@ -58,29 +58,30 @@ void OrvekQueue::UpdateAverageLength() {
 }
 
 // `position` gives the node before which the new membership goes; it is asked after the
-// length has grown, as the order function of AddSorted may look at the queue.
-template <class Position>
-void OrvekQueue::Insert(OrvekElement* e, Position position, const std::string& traceText) {
+// length has grown, as the order function of AddSorted may look at the queue. `traceText`
+// makes the trace line's text, only when it is written.
+template <class Position, class TraceText>
+void OrvekQueue::Insert(OrvekElement* e, Position position, TraceText traceText) {
     UpdateAverageLength();
     auto* node = new TNode(e, this, Now());
     if (this == QueueRegistry::Claimers()) e->claiming_ = true;
     ++length_;
     node->InsertBefore(position());
     node->AddMembership(&e->memberships_);
-    if (Tracing()) TraceQueue(e->Name, traceText + name_);
+    if (Tracing()) TraceQueue(e->Name, traceText());
     if (length_ > maxLength_) maxLength_ = length_;
 }
 
 void OrvekQueue::AddToTail(OrvekElement* e) {
     if (!e) NilArgument("AddToTail", "the element");
     Insert(
-        e, [this] { return &head_; }, "to tail of ");
+        e, [this] { return &head_; }, [this] { return "to tail of " + name_; });
 }
 
 void OrvekQueue::AddToHead(OrvekElement* e) {
     if (!e) NilArgument("AddToHead", "the element");
     Insert(
-        e, [this] { return head_.next_; }, "to head of ");
+        e, [this] { return head_.next_; }, [this] { return "to head of " + name_; });
 }
 
 void OrvekQueue::AddSorted(OrvekElement* e, TElementOrder order) {
@@ -96,7 +97,7 @@ void OrvekQueue::AddSorted(OrvekElement* e, TElementOrder order) {
                 member = member->next_;
             return member;
         },
-        "to sort of ");
+        [this] { return "to sort of " + name_; });
 }
 
 void OrvekQueue::AddBefore(OrvekElement* e, OrvekElement* beforeComp) {
@@ -105,7 +106,7 @@ void OrvekQueue::AddBefore(OrvekElement* e, OrvekElement* beforeComp) {
     TNode* comp = FindMembership(beforeComp);
     if (!comp) ModelError(ModelErrorId::BeforeCompNotInQueue, {beforeComp->Name, name_});
     Insert(
-        e, [comp] { return comp; }, " put before " + beforeComp->Name + " in ");
+        e, [comp] { return comp; }, [&] { return " put before " + beforeComp->Name + " in " + name_; });
 }
 
 void OrvekQueue::AddAfter(OrvekElement* e, OrvekElement* afterComp) {
@@ -114,7 +115,7 @@ void OrvekQueue::AddAfter(OrvekElement* e, OrvekElement* afterComp) {
     TNode* comp = FindMembership(afterComp);
     if (!comp) ModelError(ModelErrorId::AfterCompNotInQueue, {afterComp->Name, name_});
     Insert(
-        e, [comp] { return comp->next_; }, " put after " + afterComp->Name + " in ");
+        e, [comp] { return comp->next_; }, [&] { return " put after " + afterComp->Name + " in " + name_; });
 }
 
 void OrvekQueue::Remove(OrvekElement* e) {

@@ -87,7 +87,7 @@ private:
     // A nil element (say the FirstElement of an empty queue) is misuse like any other.
     [[noreturn]] void NilArgument(const char* operation, const char* what) const;
     TNode* FindMembership(const OrvekElement* e) const;
-    template <class Position> void Insert(OrvekElement* e, Position position, const std::string& traceText);
+    template <class Position, class TraceText> void Insert(OrvekElement* e, Position position, TraceText traceText);
     void TraceQueue(const std::string& name, const std::string& text) const;
 
     TNode head_{this};

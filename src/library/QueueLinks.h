@@ -7,6 +7,8 @@
 
 #include "kernel/KernelTypes.h"
 
+#include <cstddef>
+
 namespace orvek {
 
 class OrvekElement;
@@ -31,6 +33,10 @@ public:
 private:
     friend class OrvekQueue;
     friend class OrvekElement;
+
+    // Memberships come and go with every queue entry; freed ones are kept for the next.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory) noexcept;
 
     explicit TNode(OrvekQueue* queue);                                 // a queue's sentinel
     explicit TNode(OrvekElement* element);                             // an element's sentinel

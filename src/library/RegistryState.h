@@ -16,7 +16,7 @@ struct QueueRegistry {
     static TQueueLink* Ring();
 
     // Ends the program when `what` (an operation) is used outside the registries' lifetime.
-    static void RequireStarted(const std::string& what);
+    static void RequireStarted(const char* what);
     static void ShowElementCount();
     static void ChangeQueueCount(int delta);
     static TQueueLink* LinkInto(OrvekQueue* queue); // a new link at the end of the ring

@@ -3,7 +3,7 @@
 // events per second and the time left. Nothing for the first seconds (a short run stays
 // silent); then, on a terminal, one line rewritten in place about twice a second, and
 // otherwise (a log file, a cluster job) a new line once a minute. The caller asks often
-// (every event); the clock is read only every few thousand calls.
+// (every few events); the clock is read only every few hundred calls.
 
 #include <chrono>
 #include <cstdint>
@@ -27,7 +27,7 @@ public:
                   Settings settings);
     BatchProgress(double until, bool terminal, std::function<void(const std::string&)> write);
 
-    // Called before every event with the clock and the events so far.
+    // Called every few events with the clock and the events so far.
     void Update(double clock, std::uint64_t events) {
         if (++calls_ % CallsPerLook == 0) Look(clock, events);
     }
@@ -37,7 +37,7 @@ public:
     // "time 1234.50 of 10000.00 (12%), 2500000 events/s, about 35 s left"
     static std::string Line(double clock, double until, double eventsPerSecond, double secondsLeft);
 
-    static constexpr std::uint64_t CallsPerLook = 4096;
+    static constexpr std::uint64_t CallsPerLook = 256;
 
 private:
     void Look(double clock, std::uint64_t events);
