@@ -1,5 +1,6 @@
 #include "kernel/OrvekProcessElement.h"
 
+#include "kernel/BlockCache.h"
 #include "kernel/CurrentKernel.h"
 #include "kernel/Dispatcher.h"
 #include "kernel/Host.h"
@@ -15,40 +16,46 @@ namespace {
 // Blocks that operator new has handed out and no element constructor has claimed yet (more
 // than one while the constructor of an element makes another).
 struct Block {
-    const char* begin;
-    std::size_t size;
+    char* begin = nullptr;
+    std::size_t size = 0;
 };
 thread_local std::vector<Block> unclaimedBlocks;
 
-// The block made by operator new in which `address` lies, which it then claims; nullptr
-// where there is none.
-void* ClaimBlock(const void* address) {
+thread_local SizedBlockCache freedElements;
+
+// The block made by operator new in which `address` lies, which it then claims; an empty
+// block where there is none.
+Block ClaimBlock(const void* address) {
     const char* a = static_cast<const char*>(address);
     for (auto block = unclaimedBlocks.rbegin(); block != unclaimedBlocks.rend(); ++block) {
         if (a >= block->begin && a < block->begin + block->size) {
-            void* begin = const_cast<char*>(block->begin);
+            const Block claimed = *block;
             unclaimedBlocks.erase(std::next(block).base());
-            return begin;
+            return claimed;
         }
     }
-    return nullptr;
+    return {};
 }
 
 } // namespace
 
 void* OrvekProcessElement::operator new(std::size_t size) {
-    void* memory = ::operator new(size);
-    unclaimedBlocks.push_back({static_cast<const char*>(memory), size});
+    void* memory = freedElements.Take(size);
+    unclaimedBlocks.push_back({static_cast<char*>(memory), size});
     return memory;
 }
 
-void OrvekProcessElement::operator delete(void* memory) noexcept {
+void OrvekProcessElement::operator delete(void* memory, std::size_t size) noexcept {
     ClaimBlock(memory);
-    ::operator delete(memory);
+    freedElements.Give(memory, size);
 }
 
 OrvekProcessElement::OrvekProcessElement(std::string name, double creationTime)
-    : Name(std::move(name)), CreationTime(creationTime), allocation_(ClaimBlock(this)) {}
+    : Name(std::move(name)), CreationTime(creationTime) {
+    const Block block = ClaimBlock(this);
+    allocation_ = block.begin;
+    allocationSize_ = block.size;
+}
 
 OrvekProcessElement::~OrvekProcessElement() {
     DiscardSuspendedProcess();
@@ -60,8 +67,9 @@ OrvekProcessElement::~OrvekProcessElement() {
 void OrvekProcessElement::operator delete(OrvekProcessElement* element, std::destroying_delete_t) {
     element->DiscardSuspendedProcess();
     void* memory = element->allocation_;
+    const std::size_t size = element->allocationSize_;
     element->~OrvekProcessElement();
-    ::operator delete(memory);
+    if (memory != nullptr) freedElements.Give(memory, size);
 }
 
 void OrvekProcessElement::DiscardSuspendedProcess() {

@@ -41,7 +41,7 @@ public:
     static void* operator new(std::size_t, void* place) noexcept { return place; }
     // `delete element` unwinds a suspended process first, while the element is still whole.
     static void operator delete(OrvekProcessElement* element, std::destroying_delete_t);
-    static void operator delete(void* memory) noexcept; // a constructor that threw
+    static void operator delete(void* memory, std::size_t size) noexcept; // a constructor that threw
     bool MadeWithNew() const { return allocation_ != nullptr; }
 
     // The process body. The default warns that the class defines none.
@@ -76,6 +76,7 @@ private:
     TEventNotice* notice_ = nullptr;
     ResumePoint resumePoint_ = ResumePoint::ProcessStart;
     void* allocation_ = nullptr; // the block operator new made it in (the most derived object)
+    std::size_t allocationSize_ = 0;
     // Where the stack of its live process lies, for the overflow checks.
     StackBounds stack_;
     // Where its running process began, for ending it without unwinding (see ProcessExit.h).

@@ -30,14 +30,13 @@ std::string ElementClassRegistry::NextName(std::string_view name, ProcessBody bo
         last_ = record;
         lastName_ = name;
     }
-    ++record->Created;
-    if (record->Created == 1) return record->Name;
-    // Built in place: a short name then needs no allocation at all.
-    char digits[20];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), record->Created).ptr;
-    std::string numbered;
-    numbered.reserve(record->Name.size() + static_cast<std::size_t>(end - digits));
-    numbered.append(record->Name).append(digits, end);
+    // One string built in place and returned as it is: a short name needs no allocation.
+    std::string numbered(record->Name);
+    if (++record->Created > 1) {
+        char digits[20];
+        const char* end = std::to_chars(std::begin(digits), std::end(digits), record->Created).ptr;
+        numbered.append(digits, static_cast<std::size_t>(end - digits));
+    }
     return numbered;
 }
 

@@ -62,8 +62,10 @@ std::unique_ptr<TQueueLink> QueueRegistry::MakeRing() {
     return std::unique_ptr<TQueueLink>(new TQueueLink());
 }
 
-std::unique_ptr<OrvekQueue> QueueRegistry::MakeLibraryQueue(const std::string& name) {
-    return std::unique_ptr<OrvekQueue>(new OrvekQueue(name, OrvekQueue::LibraryQueueTag{}));
+std::unique_ptr<OrvekQueue> QueueRegistry::MakeLibraryQueue(const std::string& name, bool claimers) {
+    std::unique_ptr<OrvekQueue> queue(new OrvekQueue(name, OrvekQueue::LibraryQueueTag{}));
+    queue->claimers_ = claimers;
+    return queue;
 }
 
 void ElementRegistriesStartUp() {
@@ -77,7 +79,7 @@ void ElementRegistriesStartUp() {
     // The library queues are made untraced, and the start-up leaves tracing enabled.
     Trace().TraceEnabled = false;
     state.allElements = QueueRegistry::MakeLibraryQueue("Elements");
-    state.claimers = QueueRegistry::MakeLibraryQueue("Claimers");
+    state.claimers = QueueRegistry::MakeLibraryQueue("Claimers", true);
     Trace().TraceEnabled = true;
 }
 

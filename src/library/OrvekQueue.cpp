@@ -64,7 +64,7 @@ template <class Position, class TraceText>
 void OrvekQueue::Insert(OrvekElement* e, Position position, TraceText traceText) {
     UpdateAverageLength();
     auto* node = new TNode(e, this, Now());
-    if (this == QueueRegistry::Claimers()) e->claiming_ = true;
+    if (claimers_) e->claiming_ = true;
     ++length_;
     node->InsertBefore(position());
     node->AddMembership(&e->memberships_);
@@ -122,7 +122,7 @@ void OrvekQueue::Remove(OrvekElement* e) {
     if (!e) NilArgument("Remove", "the element");
     TNode* node = FindMembership(e);
     if (!node) ModelError(ModelErrorId::CannotBeRemoved, {e->Name, name_});
-    if (this == QueueRegistry::Claimers()) e->claiming_ = false;
+    if (claimers_) e->claiming_ = false;
     UpdateAverageLength();
     const double now = Now();
     const double waited = now - node->entryTime_;

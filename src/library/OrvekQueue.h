@@ -93,6 +93,7 @@ private:
     TNode head_{this};
     std::unique_ptr<TQueueLink> link_;
     bool counted_ = false; // counted in QueueCount
+    bool claimers_ = false; // the library's queue of elements waiting for a resource (Claimers)
     std::string name_;
     std::int32_t length_ = 0;
     double statisticsStart_ = 0;

@@ -46,8 +46,7 @@ OrvekResource::~OrvekResource() {
 void OrvekResource::Acquire() {
     OrvekProcessElement* current = CurrentElement();
     if (!OnProcessStack() || current == nullptr) ModelError(ModelErrorId::NoCurrentElement, {"Acquire"});
-    auto* element = dynamic_cast<OrvekElement*>(current);
-    if (element == nullptr) ModelError(ModelErrorId::ClaimantNoElement, {current->Name, Name()});
+    OrvekElement* element = Claimant(current);
     // Every claim passes through the queue, so that its statistics cover all of them.
     element->EnterQueue(claimants_);
     // Units are free only while no claim waits: Release hands a unit straight on.
@@ -63,6 +62,18 @@ void OrvekResource::Acquire() {
     while (!claim.granted)
         Passivate();
     claim.returned = true;
+}
+
+OrvekElement* OrvekResource::Claimant(OrvekProcessElement* current) {
+    // A dynamic_cast walks the class tree on every claim; a class found to be an element
+    // once is one for good.
+    const std::type_info& type = typeid(*current);
+    if (&type != elementType_) {
+        if (dynamic_cast<OrvekElement*>(current) == nullptr)
+            ModelError(ModelErrorId::ClaimantNoElement, {current->Name, Name()});
+        elementType_ = &type;
+    }
+    return static_cast<OrvekElement*>(current);
 }
 
 void OrvekResource::Release() {

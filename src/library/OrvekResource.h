@@ -27,6 +27,7 @@
 #include "library/OrvekQueue.h"
 
 #include <cstdint>
+#include <typeinfo>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,7 @@ private:
     void PassOnUnit(); // a unit given back goes to the first claimant, or is free
     void Grant(Claim& claim);
     void AddHolder(const OrvekProcessElement* element);
+    OrvekElement* Claimant(OrvekProcessElement* current);
     bool RemoveHolder(const OrvekProcessElement* element); // false when it holds no unit
     void ChangeInUse(std::int32_t by);
     void Withdraw(Claim& claim); // a claim whose process is unwound before Acquire returned
@@ -97,6 +99,7 @@ private:
     std::int32_t capacity_;
     std::int32_t inUse_ = 0;
     std::int64_t acquisitions_ = 0;
+    const std::type_info* elementType_ = nullptr; // the last claimant's class, known to be an element
     double statisticsStart_ = 0;
     double lastChange_ = 0;
     double busyArea_ = 0; // units in use times the time they were, from statisticsStart_ to lastChange_

@@ -1,67 +1,21 @@
 #include "library/QueueLinks.h"
 
-#include <new>
+#include "kernel/BlockCache.h"
 
 namespace orvek {
 namespace {
 
-// Memberships freed and not yet used again. A model moves its elements through queues all
-// the time, and taking a node off this list costs a fraction of the general allocator's
-// work for one fixed size. The list is bounded, so that a model that once held many
-// elements in queues gives their memory back. AddressSanitizer sees every node on its own.
-class FreeNodes {
-public:
-    ~FreeNodes() {
-        while (first_ != nullptr)
-            ::operator delete(Pop());
-    }
-    void* Take(std::size_t size) { return first_ != nullptr ? Pop() : ::operator new(size); }
-    void Give(void* memory) noexcept {
-        if (count_ == Kept) {
-            ::operator delete(memory);
-            return;
-        }
-        first_ = new (memory) Slot{first_};
-        ++count_;
-    }
-
-private:
-    struct Slot {
-        Slot* next;
-    };
-    static constexpr std::size_t Kept = 1 << 16;
-
-    void* Pop() {
-        Slot* slot = first_;
-        first_ = slot->next;
-        --count_;
-        return slot;
-    }
-
-    Slot* first_ = nullptr;
-    std::size_t count_ = 0;
-};
-
-#if defined(ORVEK_ASAN)
-constexpr bool KeepFreedNodes = false;
-#else
-constexpr bool KeepFreedNodes = true;
-#endif
-
-// One list per thread: simulations on different threads never share a node.
-thread_local FreeNodes freeNodes;
+// Memberships freed and not used again yet (see BlockCache.h).
+thread_local BlockList freedNodes(1 << 16);
 
 } // namespace
 
 void* TNode::operator new(std::size_t size) {
-    return KeepFreedNodes ? freeNodes.Take(size) : ::operator new(size);
+    return freedNodes.Take(size);
 }
 
 void TNode::operator delete(void* memory) noexcept {
-    if (KeepFreedNodes)
-        freeNodes.Give(memory);
-    else
-        ::operator delete(memory);
+    freedNodes.Give(memory);
 }
 
 TNode::TNode(OrvekQueue* queue) : queue_(queue), next_(this), prev_(this) {}

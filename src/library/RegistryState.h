@@ -22,7 +22,7 @@ struct QueueRegistry {
     static TQueueLink* LinkInto(OrvekQueue* queue); // a new link at the end of the ring
     static void Detach(OrvekQueue* queue);          // out of the ring and the count
     static std::unique_ptr<TQueueLink> MakeRing();
-    static std::unique_ptr<OrvekQueue> MakeLibraryQueue(const std::string& name);
+    static std::unique_ptr<OrvekQueue> MakeLibraryQueue(const std::string& name, bool claimers = false);
 };
 
 } // namespace orvek
