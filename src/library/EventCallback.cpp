@@ -29,30 +29,13 @@ void RefreshAnimation(RunWindow* runWindow, CallbackSettings& settings, double t
     settings.PendingAnimationTime = NoTime;
 }
 
-} // namespace
-
-CallbackSettings& Callback() {
-    return CurrentLibrary().callback;
-}
-
-void InstallEventCallback(RunWindow* window) {
-    Library& library = CurrentLibrary();
-    library.runWindow = window;
-    library.callback = CallbackSettings();
-    SetEventCallback(PerEventCallback);
-}
-
-void PerEventCallback() {
-    Library& library = CurrentLibrary();
+// Everything the callback may have to do for one event: kept out of PerEventCallback, whose
+// quick test is all that most events of a batch run need.
+[[gnu::noinline]] void ServeEvent(Library& library) {
     CallbackSettings& settings = library.callback;
     RunWindow* runWindow = library.runWindow;
     TOrvekStatus& status = Status();
     const bool traceOn = Trace().TraceOn;
-    // A run without a window, trace or handlers has nothing to show or hand on: most events
-    // of a batch run end here.
-    if (runWindow == nullptr && !traceOn && status.RunState == rsRunning && !status.PendingQuestion &&
-        status.PendingMessage.empty() && !settings.TimeHandler)
-        return;
     if (status.PendingQuestion && settings.QuestionHandler) {
         const TQuestion question = std::move(*TakePendingQuestion());
         settings.LastQuestionNumber = question.Number;
@@ -119,6 +102,29 @@ void PerEventCallback() {
     default:
         break;
     }
+}
+
+} // namespace
+
+CallbackSettings& Callback() {
+    return CurrentLibrary().callback;
+}
+
+void InstallEventCallback(RunWindow* window) {
+    Library& library = CurrentLibrary();
+    library.runWindow = window;
+    library.callback = CallbackSettings();
+    SetEventCallback(PerEventCallback);
+}
+
+void PerEventCallback() {
+    Library& library = CurrentLibrary();
+    const TOrvekStatus& status = Status();
+    // A run without a window, trace or handlers has nothing to show or hand on.
+    if (library.runWindow == nullptr && !Trace().TraceOn && status.RunState == rsRunning &&
+        !status.PendingQuestion && status.PendingMessage.empty() && !library.callback.TimeHandler)
+        return;
+    ServeEvent(library);
 }
 
 } // namespace orvek
