@@ -12,6 +12,9 @@ namespace orvek {
 // The current kernel, or nullptr before start-up and after shut-down.
 extern Kernel* kernel;
 
+// The current kernel for `call`, which needs one: without a kernel, a fatal model error.
+Kernel& RequireKernel(const char* call);
+
 // Throws ProcessDiscarded in a process that was resumed to be unwound.
 [[noreturn, gnu::cold]] void UnwindDiscardedProcess();
 

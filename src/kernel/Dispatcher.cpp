@@ -35,7 +35,7 @@ void StartSimulation() {
 }
 
 void RunSimulation() {
-    Kernel& k = *kernel;
+    Kernel& k = RequireKernel("RunSimulation");
     // A run after another one goes on from the clock (a warm-up, then the measurement): the
     // notices waiting and the statistics gathered so far stay valid.
     if (!k.stepMode) k.status.RunState = rsRunning;

@@ -48,7 +48,8 @@ Host& CurrentHost() {
     return kernel && kernel->host ? *kernel->host : Headless();
 }
 void SetHost(Host* host) {
-    if (kernel) kernel->host = host;
+    // Going back to the headless host needs no kernel; installing one does.
+    if (host != nullptr || kernel != nullptr) RequireKernel("SetHost").host = host;
 }
 
 } // namespace orvek

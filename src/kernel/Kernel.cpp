@@ -1,6 +1,7 @@
 #include "kernel/Kernel.h"
 
 #include "kernel/CurrentKernel.h"
+#include "kernel/ModelError.h"
 
 #include <cstdlib>
 #include <memory>
@@ -23,6 +24,12 @@ std::unique_ptr<Kernel>& Owned() {
 
 Kernel*& Kernel::CurrentSlot() {
     return kernel;
+}
+
+Kernel& RequireKernel(const char* call) {
+    if (kernel == nullptr) [[unlikely]]
+        ModelError(ModelErrorId::NoKernel, {call});
+    return *kernel;
 }
 
 Kernel::Kernel(char decimalSeparator) : decimalSeparator(decimalSeparator) {
@@ -50,7 +57,7 @@ bool KernelStarted() {
 }
 
 TOrvekStatus& Status() {
-    return kernel->status;
+    return RequireKernel("Status").status;
 }
 
 double Now() {
@@ -64,87 +71,92 @@ TRunState GetRunState() {
 }
 
 void KeyInterrupt(char key) {
-    if (key == ' ') kernel->interruptTime = kernel->status.Clock;
+    Kernel& k = RequireKernel("KeyInterrupt");
+    if (key == ' ') k.interruptTime = k.status.Clock;
 }
 
 void SetBreakTime(double time) {
-    kernel->breakTime = time;
+    RequireKernel("SetBreakTime").breakTime = time;
 }
 double GetBreakTime() {
-    return kernel->breakTime;
+    return RequireKernel("GetBreakTime").breakTime;
 }
 double GetInterruptTime() {
-    return kernel->interruptTime;
+    return RequireKernel("GetInterruptTime").interruptTime;
 }
 void SetStopTime(double time) {
-    kernel->stopTime = time;
+    RequireKernel("SetStopTime").stopTime = time;
 }
 double GetStopTime() {
-    return kernel->stopTime;
+    return RequireKernel("GetStopTime").stopTime;
 }
 
 void SetServerAddress(const std::string& address) {
+    Kernel& k = RequireKernel("SetServerAddress");
     const auto begin = address.find_first_not_of(' ');
     const auto end = address.find_last_not_of(' ');
-    kernel->status.ServerAddress = begin == std::string::npos ? "" : address.substr(begin, end - begin + 1);
+    k.status.ServerAddress = begin == std::string::npos ? "" : address.substr(begin, end - begin + 1);
 }
 std::string GetServerAddress() {
-    return kernel->status.ServerAddress;
+    return RequireKernel("GetServerAddress").status.ServerAddress;
 }
 
 void SetModelName(const std::string& name) {
-    kernel->modelName = name;
+    RequireKernel("SetModelName").modelName = name;
 }
 const std::string& GetModelName() {
-    return kernel->modelName;
+    return RequireKernel("GetModelName").modelName;
 }
 
 void SetEventCallback(std::function<void()> callback) {
-    kernel->eventCallback = std::move(callback);
+    RequireKernel("SetEventCallback").eventCallback = std::move(callback);
 }
 
 void EventCallback() {
-    kernel->CallEventCallback();
+    RequireKernel("EventCallback").CallEventCallback();
 }
 
 void ShiftEventTimes(double by) {
-    kernel->set.ShiftTimes(by);
+    RequireKernel("ShiftEventTimes").set.ShiftTimes(by);
 }
 
 void StepModeOn() {
-    kernel->status.RunState = rsStepping;
-    kernel->status.Proceed = false;
-    kernel->stepMode = true;
+    Kernel& k = RequireKernel("StepModeOn");
+    k.status.RunState = rsStepping;
+    k.status.Proceed = false;
+    k.stepMode = true;
 }
 
 void StepModeOff() {
-    kernel->stepMode = false;
-    TRunState& state = kernel->status.RunState;
+    Kernel& k = RequireKernel("StepModeOff");
+    k.stepMode = false;
+    TRunState& state = k.status.RunState;
     if (state == rsInterrupted || state == rsRunning || state == rsStepping) {
         state = rsRunning;
-        kernel->status.Proceed = true;
+        k.status.Proceed = true;
     }
 }
 
 bool GetStepMode() {
-    return kernel->stepMode;
+    return RequireKernel("GetStepMode").stepMode;
 }
 
 void NextStep() {
-    kernel->status.Proceed = true;
+    RequireKernel("NextStep").status.Proceed = true;
 }
 
 void ResumeSimulation() {
-    if (kernel->stepMode) {
-        kernel->status.RunState = rsStepping;
-        kernel->status.Proceed = true;
+    Kernel& k = RequireKernel("ResumeSimulation");
+    if (k.stepMode) {
+        k.status.RunState = rsStepping;
+        k.status.Proceed = true;
     } else {
-        kernel->status.RunState = rsRunning;
+        k.status.RunState = rsRunning;
     }
 }
 
 void InterruptSimulation() {
-    kernel->status.RunState = rsInterrupted;
+    RequireKernel("InterruptSimulation").status.RunState = rsInterrupted;
 }
 
 std::string ClockText() {
@@ -152,13 +164,16 @@ std::string ClockText() {
 }
 
 std::string TakePendingTrace() {
-    return std::exchange(kernel->status.PendingTrace, std::string());
+    Kernel& k = RequireKernel("TakePendingTrace");
+    return std::exchange(k.status.PendingTrace, std::string());
 }
 std::string TakePendingMessage() {
-    return std::exchange(kernel->status.PendingMessage, std::string());
+    Kernel& k = RequireKernel("TakePendingMessage");
+    return std::exchange(k.status.PendingMessage, std::string());
 }
 std::optional<TQuestion> TakePendingQuestion() {
-    return std::exchange(kernel->status.PendingQuestion, std::nullopt);
+    Kernel& k = RequireKernel("TakePendingQuestion");
+    return std::exchange(k.status.PendingQuestion, std::nullopt);
 }
 
 std::uint64_t ActivationCount() {
@@ -166,13 +181,13 @@ std::uint64_t ActivationCount() {
 }
 
 void SetServerLink(ServerLink* link) {
-    kernel->pacing.Link = link;
+    RequireKernel("SetServerLink").pacing.Link = link;
 }
 void SetContinueFlag() {
-    kernel->pacing.Continue();
+    RequireKernel("SetContinueFlag").pacing.Continue();
 }
 bool ServerLost() {
-    return kernel->pacing.ServerLost();
+    return RequireKernel("ServerLost").pacing.ServerLost();
 }
 
 const char* SuspensionName(Suspension why) {

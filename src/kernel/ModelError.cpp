@@ -82,6 +82,9 @@ constexpr CatalogueEntry catalogue[] = {
      "Error(%1): seed %2 gives a stream of zeros; a seed must not be 0 (modulo 2^31)"},
     {ModelErrorId::ObservationNotFinite, true, "Error(Collect): %1 is not a finite number (collection %2)"},
     {ModelErrorId::ReleaseNotHeld, true, "Error(Release): %1 holds no unit of %2"},
+    {ModelErrorId::NoKernel, false,
+     "Error(%1): no simulation kernel: make the program (a HeadlessProgram, or the desktop program) "
+     "before this call, and keep it while the simulation is used"},
 };
 
 constexpr bool InOrderOfTheIds() {

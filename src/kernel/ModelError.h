@@ -50,6 +50,7 @@ enum class ModelErrorId {
     SeedZero,               // "Error(%1): seed %2 ..." (%1 the distribution)
     ObservationNotFinite,   // clock; "Error(Collect): %1 is not a finite number (collection %2)"
     ReleaseNotHeld,         // clock; "Error(Release): %1 holds no unit of %2"
+    NoKernel,               // "Error(%1): no simulation kernel ..." (%1 the call)
 };
 
 // Builds the text of `id` with %1, %2, ... replaced by `arguments` (the clock first where the

@@ -11,13 +11,6 @@
 namespace orvek {
 namespace {
 
-// Outside a kernel's lifetime: the defaults, afresh at every use.
-TraceSettings& DetachedSettings() {
-    static TraceSettings detached;
-    detached = TraceSettings();
-    return detached;
-}
-
 void AppendToFile(const std::string& line) {
     TraceSettings& settings = kernel->traceSettings;
     std::FILE* file = std::fopen(settings.OutputName.c_str(), "a");
@@ -34,17 +27,18 @@ void AppendToFile(const std::string& line) {
 } // namespace
 
 TraceSettings& Trace() {
-    return kernel ? kernel->traceSettings : DetachedSettings();
+    return RequireKernel("Trace").traceSettings;
 }
 bool Tracing() {
     return kernel && kernel->traceSettings.TraceOn && kernel->traceSettings.TraceEnabled;
 }
 
+// Taking a sink away needs no kernel; setting one does.
 void SetTracePane(std::function<void(const std::string&)> pane) {
-    if (kernel) kernel->traceSinks.Pane = std::move(pane);
+    if (pane || kernel != nullptr) RequireKernel("SetTracePane").traceSinks.Pane = std::move(pane);
 }
 void SetWallTimeText(std::function<std::string()> wallTime) {
-    if (kernel) kernel->traceSinks.WallTime = std::move(wallTime);
+    if (wallTime || kernel != nullptr) RequireKernel("SetWallTimeText").traceSinks.WallTime = std::move(wallTime);
 }
 
 std::string WallTimeText() {
