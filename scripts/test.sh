@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Checks the layers of src/, builds the project and runs every test; with --sanitize, also
-# builds the Qt-free core with AddressSanitizer and UndefinedBehaviorSanitizer into
-# build-asan/ and runs its tests, then runs each fuzzer of scripts/fuzz.sh for a minute.
+# Checks the layers (includes and CMake links), builds the project and runs every test;
+# with --sanitize, also builds the Qt-free core with AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-asan/ and runs its tests, then runs each fuzzer of
+# scripts/fuzz.sh for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/check-layers.sh # before the build: an include across the layers fails at once
+./scripts/check-layers.py # before the build: an include or link across the layers fails at once
 ./scripts/build.sh
 ctest --test-dir build --no-tests=error --output-on-failure -j2
 if [ "${1:-}" = "--sanitize" ]; then
