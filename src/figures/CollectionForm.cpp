@@ -115,7 +115,8 @@ QLabel* MakeLabel(const char* name, const char* text, QPoint place, QWidget* par
     return label;
 }
 
-// Sizes a settings file may give: kept to what a screen can show and a window can be.
+// Sizes a settings file may give: kept to what a window can be and, within that, to the
+// largest screen.
 constexpr int MinWidth = 150, MinHeight = 120, MaxSize = 8192;
 // How much of a window has to lie on a screen so that the user can take hold of it.
 constexpr int VisibleWidth = 100, VisibleHeight = 30;
@@ -493,8 +494,14 @@ TWindowGeometry TCollectionForm::Geometry() const {
 }
 
 void TCollectionForm::SetGeometry(const TWindowGeometry& geometry) {
-    const int width = std::clamp(geometry.Width, MinWidth, MaxSize);
-    const int height = std::clamp(geometry.Height, MinHeight, MaxSize);
+    // No larger than the largest screen: a figure's pixels cost memory and drawing time.
+    int widest = 0, highest = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        widest = std::max(widest, screen->availableGeometry().width());
+        highest = std::max(highest, screen->availableGeometry().height());
+    }
+    const int width = std::clamp(geometry.Width, MinWidth, std::clamp(widest, MinWidth, MaxSize));
+    const int height = std::clamp(geometry.Height, MinHeight, std::clamp(highest, MinHeight, MaxSize));
     std::int64_t left = geometry.Left, top = geometry.Top;
 
     // Keep enough of the window on some screen to take hold of it; else put it on the first.

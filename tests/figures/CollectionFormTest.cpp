@@ -440,9 +440,9 @@ TEST_F(FigureWindow, KeepsAPlaceFromASettingsFileOnTheScreenAndUsable) {
         form.SetGeometry(hostile);
         const TWindowGeometry place = form.Geometry();
         EXPECT_GE(place.Width, 150);
-        EXPECT_LE(place.Width, 8192);
+        EXPECT_LE(place.Width, screen.width());
         EXPECT_GE(place.Height, 120);
-        EXPECT_LE(place.Height, 8192);
+        EXPECT_LE(place.Height, screen.height());
         const QRect window(place.Left, place.Top, place.Width, place.Height);
         EXPECT_TRUE(window.intersects(screen)) << place.Left << "," << place.Top;
     }
