@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -141,7 +142,7 @@ TCollectionForm::TCollectionForm(OrvekCollectionFigure& figure) : figure_(&figur
     CreateXYPanel();
 
     // Right and bottom follow the canvas from the first status line on.
-    plotArea_ = {50, 10, width() - 10, height() - 30};
+    plotArea_ = {50, 10, width() - RightMargin, height() - 30};
 }
 
 TCollectionForm::~TCollectionForm() {
@@ -310,7 +311,8 @@ void TCollectionForm::DrawFigureNow() {
     }
     const QSize size = canvas_->size();
     if (!statusBars_.empty()) {
-        plotArea_.Right = size.width() - 10;
+        plotArea_.Left = PlotLeft(*figure_, QFontMetrics(FigureFont()));
+        plotArea_.Right = size.width() - RightMargin;
         plotArea_.Bottom = size.height() - 30;
     }
     QPainter painter(&canvas_->Image());

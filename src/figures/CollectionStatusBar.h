@@ -6,11 +6,14 @@
 
 #include "collections/CollectionFigure.h"
 
+#include <QRect>
+#include <QString>
 #include <QWidget>
 
 #include <array>
 #include <string>
 
+class QFontMetrics;
 class QTimer;
 
 namespace orvek {
@@ -20,7 +23,22 @@ class OrvekCollectionData;
 class TCollectionStatusBar : public QWidget, public CollectionStatusLine {
 public:
     static constexpr int PanelCount = 7;
+    // The widths as designed: the colour square, the title, then the five numbers.
     static constexpr std::array<int, PanelCount> PanelWidths{30, 200, 80, 80, 80, 80, 80};
+
+    // A panel as it is drawn: its frame and the text written in it, which fits the room
+    // inside the frame (`Room`), elided with "…" only when the line is too narrow for it.
+    struct DrawnPanel {
+        QRect Frame;
+        QRect Room;
+        QString Text;
+    };
+    // The panels laid out across `area` with the texts `texts` (panel 0 shows a colour):
+    // a number panel is as wide as designed or as its text needs, the title gives way
+    // first, and only when even the numbers cannot be shown whole are they elided.
+    static std::array<DrawnPanel, PanelCount> LayOutPanels(const std::array<QString, PanelCount>& texts,
+                                                           const QFontMetrics& metrics, const QRect& area);
+    std::array<DrawnPanel, PanelCount> DrawnPanels(const QRect& area) const;
 
     // A line for `collection` (which it shows while it lives) headed `caption`.
     TCollectionStatusBar(OrvekCollectionData& collection, const std::string& caption, QWidget* parent);
