@@ -11,6 +11,7 @@
 #include <qdrawutil.h>
 
 #include <algorithm>
+#include <numeric>
 
 namespace orvek {
 TCollectionStatusBar::TCollectionStatusBar(OrvekCollectionData& collection, const std::string& caption,
@@ -77,28 +78,28 @@ void TCollectionStatusBar::paintEvent(QPaintEvent*) {
     PaintPanels(painter, rect());
 }
 
-std::array<TCollectionStatusBar::DrawnPanel, TCollectionStatusBar::PanelCount>
-TCollectionStatusBar::LayOutPanels(const std::array<QString, PanelCount>& texts, const QFontMetrics& metrics,
-                                   const QRect& area) {
+namespace {
+
+constexpr int PanelCount = TCollectionStatusBar::PanelCount;
+
+// The panels laid out across `area` with `texts` (panel 0 shows a colour): a number panel is
+// as wide as designed or as its text needs; the title gives way first, and only when even
+// the numbers cannot be shown whole are they elided.
+std::array<TCollectionStatusBar::DrawnPanel, PanelCount>
+LayOutPanels(const std::array<QString, PanelCount>& texts, const QFontMetrics& metrics, const QRect& area) {
     // A panel's frame leaves 2 pixels to the next one, its shade 1 on each side, and the
     // text 2 on the left and 1 on the right.
     constexpr int Border = 2 + 2 + 3;
     constexpr int FirstNumber = 2, SmallestTitle = 24;
-    std::array<int, PanelCount> widths = PanelWidths;
+    std::array<int, PanelCount> widths = TCollectionStatusBar::PanelWidths;
     std::array<int, PanelCount> needed{};
     for (int panel = FirstNumber; panel < PanelCount; ++panel) {
         needed[panel] = metrics.horizontalAdvance(texts[panel]) + Border;
         widths[panel] = std::max(widths[panel], needed[panel]);
     }
-    const auto total = [&widths] {
-        int sum = 0;
-        for (int width : widths)
-            sum += width;
-        return sum;
-    };
     // Too narrow: the title gives way first, then the numbers' spare room; what is still
     // missing is shared out between the numbers, which are then elided.
-    int excess = total() - area.width();
+    int excess = std::accumulate(widths.begin(), widths.end(), 0) - area.width();
     if (excess > 0) {
         const int title = std::max(SmallestTitle, widths[1] - excess);
         excess -= widths[1] - title;
@@ -119,10 +120,10 @@ TCollectionStatusBar::LayOutPanels(const std::array<QString, PanelCount>& texts,
             widths[panel] = room / numbers + (panel - FirstNumber < room % numbers ? 1 : 0);
     }
 
-    std::array<DrawnPanel, PanelCount> panels;
+    std::array<TCollectionStatusBar::DrawnPanel, PanelCount> panels;
     int x = area.left();
     for (int panel = 0; panel < PanelCount; ++panel) {
-        DrawnPanel& drawn = panels[panel];
+        TCollectionStatusBar::DrawnPanel& drawn = panels[panel];
         drawn.Frame = QRect(x, area.top() + 2, widths[panel] - 2, area.height() - 3);
         drawn.Room = drawn.Frame.adjusted(1 + 2, 1, -1 - 1, -1);
         // Elided only when it does not fit: eliding a text exactly as wide as its room may
@@ -136,6 +137,8 @@ TCollectionStatusBar::LayOutPanels(const std::array<QString, PanelCount>& texts,
     }
     return panels;
 }
+
+} // namespace
 
 std::array<TCollectionStatusBar::DrawnPanel, TCollectionStatusBar::PanelCount>
 TCollectionStatusBar::DrawnPanels(const QRect& area) const {

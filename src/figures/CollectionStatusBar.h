@@ -13,7 +13,6 @@
 #include <array>
 #include <string>
 
-class QFontMetrics;
 class QTimer;
 
 namespace orvek {
@@ -33,11 +32,8 @@ public:
         QRect Room;
         QString Text;
     };
-    // The panels laid out across `area` with the texts `texts` (panel 0 shows a colour):
-    // a number panel is as wide as designed or as its text needs, the title gives way
-    // first, and only when even the numbers cannot be shown whole are they elided.
-    static std::array<DrawnPanel, PanelCount> LayOutPanels(const std::array<QString, PanelCount>& texts,
-                                                           const QFontMetrics& metrics, const QRect& area);
+    // The panels as they are drawn across `area`, with the line's texts and font: a number
+    // panel as wide as designed or as its text needs; the title gives way first.
     std::array<DrawnPanel, PanelCount> DrawnPanels(const QRect& area) const;
 
     // A line for `collection` (which it shows while it lives) headed `caption`.
@@ -64,7 +60,7 @@ private:
     void ShowFrame();
 
     std::array<std::string, PanelCount> texts_;
-    QTimer* showTimer_;     // brings changed texts to the screen, once per display frame
+    QTimer* showTimer_;       // brings changed texts to the screen, once per display frame
     bool refreshDue_ = false; // the collection's statistics changed since they were written
     bool refreshing_ = false;
 };
