@@ -583,7 +583,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Replaced(Replaced(SettingsText({"A", "B"}, {}), "Height=314", "Height=8192"), "Width=484",
                             "Width=4097"),
                    "Line 16: the figures cover more than 67108864 pixels in all",
-                   {"A", "B"},
+                   {"A"},
                    NoneShown},
         // A settings file is not told the machine's separator: one mark reads, two do not.
         BrokenCase{"TwoDecimalSeparators",
@@ -701,6 +701,17 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"Title=Passing time", "Figure=A", "Color=1", "CSV=", "Title=Passing time",
                                   "Figure=B", "Color=1", "CSV=", "Title=Passing time", "Figure=C", "Color=1",
                                   "CSV=", "Title=Passing time", "Figure=A", "Color=1", "CSV="})},
+        HostileCase{"FiguresBeyondThePixelBound",
+                    Replaced(Replaced(SettingsText({"A", "B", "C"}, {"Title=Passing time", "Figure=C"}),
+                                      "Height=314", "Height=8192"),
+                             "Width=484", "Width=4097")},
+        // The third figure's window is sized before its block fails.
+        HostileCase{
+            "AFigureReadInPartBeyondThePixelBound",
+            Replaced(Replaced(Replaced(SettingsText({"A", "B", "C"}, {}), "Height=314", "Height=8192"),
+                              "Width=484", "Width=4096"),
+                     "Title=C\r\nTop=238\r\nLeft=299\r\nHeight=8192\r\nWidth=4096\r\nType=None\r\nMinX=0.0",
+                     "Title=C\r\nTop=238\r\nLeft=299\r\nHeight=8192\r\nWidth=4096\r\nType=None\r\nMinX=x")},
         HostileCase{"AnOverlongTitleLine", "[Figures]\r\nTitle=" + std::string(10000, 'x') + "\r\n"},
         HostileCase{"StopsInsideTheCollections",
                     SettingsText({"A"}, {"Title=Passing time", "Figure=A", "Color=1e3", "CSV="})}),
