@@ -1,6 +1,7 @@
 // The ship lock program with its collections: the settings file read at start-up from the
-// working folder (missing, good, or with a value that does not convert), and every
-// collection's CSV file written when the main window closes, however the run stood then.
+// working folder (missing, good, or with a value it must not hold), and every collection's
+// CSV file written when the main window closes or a stop signal ends the program, however
+// the run stood then; none when no run started.
 
 #include "collections/FigureArrangement.h"
 #include "collections/OrvekCollectionFigure.h"
