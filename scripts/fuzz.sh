@@ -11,7 +11,9 @@ seconds="${1:-60}"
 shift || true
 
 # One line per target: the executable (a target of fuzz/CMakeLists.txt), its seed corpus
-# (fuzz/corpus/<name>/) and the longest input it is given.
+# (fuzz/corpus/<name>/) and the longest input it is given. Inputs grow to that length from
+# the start (-len_control=0): left to grow slowly, a minute's inputs stay far below the
+# bounds the targets guard (the seeds also hold inputs at those bounds).
 TARGETS=(
     "settings_loader_fuzzer settings 65536"
     "msg_string_fuzzer msgstring 4096" # a received message is at most 2047 bytes
@@ -61,7 +63,7 @@ for entry in "${selected[@]}"; do
     status=0
     (cd build-fuzz && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         ./fuzz/"$executable" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
-        -max_len="$maxLength" -print_final_stats=1 corpus/"$corpusName") >"$log" 2>&1 || status=$?
+        -max_len="$maxLength" -len_control=0 -print_final_stats=1 corpus/"$corpusName") >"$log" 2>&1 || status=$?
 
     runs=$(grep -Eo 'Done [0-9]+ runs' "$log" | tail -1 || true)
     if [ "$status" -ne 0 ] || [ -z "$runs" ]; then

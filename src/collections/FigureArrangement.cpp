@@ -176,11 +176,30 @@ FigureArrangement::LoadOutcome FigureArrangement::LoadSettingsText(const std::st
     try {
         // Every pass reads a title line and the 13 lines of its block; past the end a block's
         // first number fails, so a file without "[Collections]" stops there.
+        // The figures kept are those within the pixel bound, also one read in part, so that
+        // what they save loads again. The size counted is the one the window took.
+        std::int64_t pixels = 0;
+        const auto keptWithinBound = [&](OrvekCollectionFigure& figure) {
+            const TWindowGeometry place = figure.Form().Geometry();
+            pixels += std::int64_t{std::max(place.Width, 0)} * std::max(place.Height, 0);
+            if (pixels <= FigurePixelLimit) return true;
+            DestroyFigure(figure);
+            return false;
+        };
         for (std::string line = reader.NextLine(); line != CollectionsSection; line = reader.NextLine()) {
+            const std::string at = "Line " + std::to_string(reader.LineNumber()) + ": ";
             if (figures_.size() >= FigureLimit)
-                throw SettingsError("Line " + std::to_string(reader.LineNumber()) + ": more than " +
-                                    std::to_string(FigureLimit) + " figures");
-            MakeFigure(SettingsValue(line)).ReadFromSettingsFile(reader);
+                throw SettingsError(at + "more than " + std::to_string(FigureLimit) + " figures");
+            OrvekCollectionFigure& figure = MakeFigure(SettingsValue(line));
+            try {
+                figure.ReadFromSettingsFile(reader);
+            } catch (const SettingsError&) {
+                keptWithinBound(figure);
+                throw;
+            }
+            if (!keptWithinBound(figure))
+                throw SettingsError(at + "the figures cover more than " + std::to_string(FigurePixelLimit) +
+                                    " pixels in all");
         }
 
         // The end is tested only before each group of four lines.
@@ -198,7 +217,7 @@ FigureArrangement::LoadOutcome FigureArrangement::LoadSettingsText(const std::st
             // takes it out there); that figure stays, even when it is left empty.
             if (figure != figures_.end()) (*figure)->AddCollection(*collection, collection->Title());
             collection->SetColor(reader.NextInteger());
-            collection->SetCSVFile(Trimmed(reader.NextValue()));
+            collection->SetCSVFile(reader.NextFileName());
         }
     } catch (const SettingsError& error) {
         return {LoadOutcome::ConversionError, "Settings file " + fileName + ": " + error.what()};
@@ -243,6 +262,15 @@ std::string FigureArrangement::WriteCSVFilesAndRelease() {
     }
     DestroyAllFigures();
     return {};
+}
+
+void FigureArrangement::ReleaseWithoutCSVFiles() {
+    while (!collections_.Empty()) {
+        OrvekCollection& collection = collections_[0];
+        collections_.Remove(collection);
+        if (CollectionFigure* figure = collection.Figure()) figure->RemoveCollection(collection);
+    }
+    DestroyAllFigures();
 }
 
 } // namespace orvek

@@ -70,12 +70,20 @@ public:
     static constexpr std::size_t SettingsFileLimit = 16 * 1024 * 1024;
     // Each figure is a window of its own: a file may open this many, no more.
     static constexpr std::size_t FigureLimit = 256;
+    // A figure costs a few bytes per pixel of its window (the window keeps itself on the
+    // screen): the figures of a file may cover this many pixels in all, about 32 screens of
+    // 1920 x 1080, or FigureLimit figures of the usual size.
+    static constexpr std::int64_t FigurePixelLimit = 64 * 1024 * 1024;
 
     // The closing for good (no run in progress): every collection leaves the list in turn,
     // its CSV file is written and it is hidden; the figures go. Stops at the first CSV file
     // that cannot be written and returns its error, leaving that collection and the later
     // ones in the list; empty when all went.
     std::string WriteCSVFilesAndRelease();
+    // The closing for good of a program whose model never ran: the collections leave the list
+    // and the figures go, but no CSV file is written, since a file of that name may hold
+    // the observations of an earlier run.
+    void ReleaseWithoutCSVFiles();
 
     // Destroys `figure` (it must be in FigureList); its collections are hidden.
     void DestroyFigure(OrvekCollectionFigure& figure);

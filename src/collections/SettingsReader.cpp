@@ -2,6 +2,7 @@
 
 #include "kernel/TextFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -54,9 +55,25 @@ std::int32_t SettingsReader::NextInteger() {
 
 double SettingsReader::NextReal() {
     const std::string value = Trimmed(NextValue());
+    // Files are written with the separator of the machine that saved them; a settings value
+    // holds no thousands separator, so either mark is the decimal one.
+    std::string local = value;
+    std::replace_if(
+        local.begin(), local.end(), [](char c) { return c == '.' || c == ','; }, DecimalSeparator());
     double number = 0;
-    if (!ParseNumber(value, number) || !std::isfinite(number)) Fail(value, "a valid number");
+    if (!ParseNumber(local, number) || !std::isfinite(number)) Fail(value, "a valid number");
     return number;
+}
+
+std::string SettingsReader::NextFileName() {
+    std::string value = Trimmed(NextValue());
+    // A file that came with a model folder must not name a place to write anywhere else,
+    // nor a hidden file of the folder.
+    const bool plain =
+        value.find_first_of("/\\") == std::string::npos && (value.empty() || value[0] != '.') &&
+        std::none_of(value.begin(), value.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+    if (!plain) Fail(value, "a plain file name in the working folder");
+    return value;
 }
 
 } // namespace orvek

@@ -26,10 +26,14 @@ public:
     bool AtEnd() const { return next_ >= lines_.size(); }
     std::string NextLine();  // the whole line
     std::string NextValue(); // the value of the next line, untrimmed
-    // The next line's value, trimmed, as a decimal 32-bit integer / a real number with the
-    // current decimal separator; SettingsError otherwise.
+    // The next line's value, trimmed, as a decimal 32-bit integer / a real number with
+    // either decimal separator ('.' or ','); SettingsError otherwise.
     std::int32_t NextInteger();
     double NextReal();
+    // The next line's value, trimmed, as the name of a file in the working folder: empty, or
+    // a name without a folder part that is not hidden (no slash or backslash, no leading "."
+    // and no control character); SettingsError otherwise.
+    std::string NextFileName();
     // The 1-based number of the line read last.
     std::size_t LineNumber() const { return next_; }
 

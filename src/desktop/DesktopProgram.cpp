@@ -2,6 +2,7 @@
 
 #include "desktop/DisplayCheck.h"
 #include "desktop/OrvekForm.h"
+#include "desktop/StopSignalNotifier.h"
 #include "figures/GraphicsForm.h"
 #include "kernel/TextFormat.h"
 
@@ -100,8 +101,11 @@ int RunDesktopProgram(int argc, char** argv, const DesktopModel& model) {
     QApplication application(argc, argv);
     DesktopProgram program(application, model, RegionalDecimalSeparator());
     if (program.StartUpFailed()) return 1;
+    StopSignalNotifier stopSignals([&program] { program.Form().close(); });
     program.Form().show();
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    // As the headless program does: whoever sent the signal sees that it ended the program.
+    return stopSignals.Signal() != 0 ? 128 + stopSignals.Signal() : exitCode;
 }
 
 } // namespace orvek

@@ -72,9 +72,9 @@ private:
 // platform chosen explicitly (QT_QPA_PLATFORM, e.g. offscreen).
 bool DisplayAvailable();
 
-// Runs the program until its main window closes; returns the exit code. With --help it
-// prints its usage and the headless program's; without a usable display it runs the
-// headless program instead, saying why.
+// Runs the program until its main window closes; returns the exit code (128 + the signal's
+// number when a stop signal closed it). With --help it prints its usage and the headless
+// program's; without a usable display it runs the headless program instead, saying why.
 int RunDesktopProgram(int argc, char** argv, const DesktopModel& model);
 
 } // namespace orvek

@@ -23,11 +23,13 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace orvek {
@@ -208,6 +210,13 @@ void TOrvekForm::CreateTracePanel() {
     traceMemo_->setLineWrapMode(QPlainTextEdit::NoWrap);
     traceMemo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     traceMemo_->setMaximumBlockCount(TraceLineLimit);
+    // The pane follows the newest line unless the user scrolls away from the end (wheel,
+    // scroll bar); scrolling back to the end follows again. The pane's own test (is the
+    // last line in view before a line comes) fails for good once lines came while the
+    // pane was a sliver, so it is not relied on.
+    QScrollBar* traceBar = traceMemo_->verticalScrollBar();
+    connect(traceBar, &QScrollBar::actionTriggered, this,
+            [this, traceBar] { followTrace_ = traceBar->sliderPosition() >= traceBar->maximum(); });
     traceFlush_ = new QTimer(this);
     traceFlush_->setSingleShot(true);
     traceFlush_->setInterval(CallbackSettings::DisplayFrame);
@@ -267,6 +276,7 @@ void TOrvekForm::GoResizeTraceMemo() {
     const int top = traceCheckBox_->y() + 30;
     traceMemo_->setGeometry(5, top, std::max(tracePanel_->width() - 10, 0),
                             std::max(tracePanel_->height() - top - 5, 0));
+    FollowTrace();
     splitter_->setGeometry(tracePanel_->x() + tracePanel_->width(), tracePanel_->y(), SplitterWidth,
                            tracePanel_->height());
 }
@@ -335,6 +345,7 @@ void TOrvekForm::AppendTraceLine(const std::string& line) {
     if (!runInProgress_) {
         // The pane's block limit drops the first line once it holds TraceLineLimit lines.
         traceMemo_->appendPlainText(QString::fromStdString(line));
+        FollowTrace();
         return;
     }
     // Adding a line to the pane lays it out and repaints the pane: a run tracing hundreds of
@@ -365,6 +376,13 @@ void TOrvekForm::FlushTraceLines() {
     QStringList lines(pendingTrace_.begin(), pendingTrace_.end());
     pendingTrace_.clear();
     traceMemo_->appendPlainText(lines.join(QLatin1Char('\n')));
+    FollowTrace();
+}
+
+void TOrvekForm::FollowTrace() {
+    if (!followTrace_) return;
+    QScrollBar* bar = traceMemo_->verticalScrollBar();
+    bar->setValue(bar->maximum());
 }
 
 // ---- run commands
@@ -395,6 +413,18 @@ void TOrvekForm::GoInterruptSimulation() {
     resumeItem_->setEnabled(true);
     interruptItem_->setEnabled(false);
     InterruptSimulation();
+    // The run stands at the clock until it resumes, and no event comes to draw it: the
+    // status bar, the trace pane and the animation show where it stands now, not where the
+    // last display frame of the run left them.
+    FlushTraceLines();
+    statusBar_->SetText(0, ClockPanelText());
+    CallbackSettings& settings = Callback();
+    settings.StatusPending = false;
+    if (AnimationShown() && RefreshAnimation(Trimmed(ClockText12(Now())) + " ")) {
+        settings.LastAnimationTime = Now();
+        settings.LastAnimationShown = std::chrono::steady_clock::now();
+        settings.PendingAnimationTime = NoTime;
+    }
 }
 
 void TOrvekForm::GoResumeSimulation() {

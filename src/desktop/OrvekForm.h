@@ -112,6 +112,7 @@ private:
     void SyncRunCommands(); // Interrupt while the run goes on, Resume while it is interrupted
     void CheckFormResize();
     void GoResizeTraceMemo();
+    void FollowTrace(); // to the newest line, unless the user scrolled away
     void TraceCheckClick(bool checked);
     void StepModeCheckClick(bool checked);
     void DragSplitter(int panelWidth);
@@ -136,6 +137,7 @@ private:
     SettingsPanel* settingsPanel_ = nullptr;
 
     std::deque<QString> pendingTrace_; // lines not yet in the pane, at most TraceLineLimit
+    bool followTrace_ = true;          // the pane shows the newest line: the user has not scrolled away
     QTimer* traceFlush_ = nullptr;
     // During a run: shows a status-bar time that waited for a frame while no event came
     // (the run paused in a round of message processing).

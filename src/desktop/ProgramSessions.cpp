@@ -50,7 +50,9 @@ ViewsSession::~ViewsSession() {
 CollectionsSession::CollectionsSession(TOrvekForm& form, TCollectionList& collections)
     : form_(form), window_(std::make_unique<TGraphicsForm>(collections, FigureWindows())) {
     window_->showMinimized();
-    form_.SetCollectionsCloser([this] { window_->CloseForGood(); });
+    // Only a run writes CSV files: closing a program that never ran must not empty the
+    // files of an earlier run.
+    form_.SetCollectionsCloser([this] { window_->CloseForGood(KernelStarted() && GetRunState() != rsIdle); });
 }
 CollectionsSession::~CollectionsSession() {
     form_.SetCollectionsCloser({});

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -115,7 +116,8 @@ QLabel* MakeLabel(const char* name, const char* text, QPoint place, QWidget* par
     return label;
 }
 
-// Sizes a settings file may give: kept to what a screen can show and a window can be.
+// Sizes a settings file may give: kept to what a window can be and, within that, to the
+// largest screen.
 constexpr int MinWidth = 150, MinHeight = 120, MaxSize = 8192;
 // How much of a window has to lie on a screen so that the user can take hold of it.
 constexpr int VisibleWidth = 100, VisibleHeight = 30;
@@ -140,7 +142,7 @@ TCollectionForm::TCollectionForm(OrvekCollectionFigure& figure) : figure_(&figur
     CreateXYPanel();
 
     // Right and bottom follow the canvas from the first status line on.
-    plotArea_ = {50, 10, width() - 10, height() - 30};
+    plotArea_ = {50, 10, width() - RightMargin, height() - 30};
 }
 
 TCollectionForm::~TCollectionForm() {
@@ -309,7 +311,8 @@ void TCollectionForm::DrawFigureNow() {
     }
     const QSize size = canvas_->size();
     if (!statusBars_.empty()) {
-        plotArea_.Right = size.width() - 10;
+        plotArea_.Left = PlotLeft(*figure_, QFontMetrics(FigureFont()));
+        plotArea_.Right = size.width() - RightMargin;
         plotArea_.Bottom = size.height() - 30;
     }
     QPainter painter(&canvas_->Image());
@@ -493,8 +496,14 @@ TWindowGeometry TCollectionForm::Geometry() const {
 }
 
 void TCollectionForm::SetGeometry(const TWindowGeometry& geometry) {
-    const int width = std::clamp(geometry.Width, MinWidth, MaxSize);
-    const int height = std::clamp(geometry.Height, MinHeight, MaxSize);
+    // No larger than the largest screen: a figure's pixels cost memory and drawing time.
+    int widest = 0, highest = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        widest = std::max(widest, screen->availableGeometry().width());
+        highest = std::max(highest, screen->availableGeometry().height());
+    }
+    const int width = std::clamp(geometry.Width, MinWidth, std::clamp(widest, MinWidth, MaxSize));
+    const int height = std::clamp(geometry.Height, MinHeight, std::clamp(highest, MinHeight, MaxSize));
     std::int64_t left = geometry.Left, top = geometry.Top;
 
     // Keep enough of the window on some screen to take hold of it; else put it on the first.

@@ -5,9 +5,13 @@
 #include "kernel/Kernel.h"
 #include "library/EventCallback.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QTimer>
 #include <qdrawutil.h>
+
+#include <algorithm>
+#include <numeric>
 
 namespace orvek {
 TCollectionStatusBar::TCollectionStatusBar(OrvekCollectionData& collection, const std::string& caption,
@@ -74,24 +78,90 @@ void TCollectionStatusBar::paintEvent(QPaintEvent*) {
     PaintPanels(painter, rect());
 }
 
+namespace {
+
+constexpr int PanelCount = TCollectionStatusBar::PanelCount;
+
+// The panels laid out across `area` with `texts` (panel 0 shows a colour): a number panel is
+// as wide as designed or as its text needs; the title gives way first, and only when even
+// the numbers cannot be shown whole are they elided.
+std::array<TCollectionStatusBar::DrawnPanel, PanelCount>
+LayOutPanels(const std::array<QString, PanelCount>& texts, const QFontMetrics& metrics, const QRect& area) {
+    // A panel's frame leaves 2 pixels to the next one, its shade 1 on each side, and the
+    // text 2 on the left and 1 on the right.
+    constexpr int Border = 2 + 2 + 3;
+    constexpr int FirstNumber = 2, SmallestTitle = 24;
+    std::array<int, PanelCount> widths = TCollectionStatusBar::PanelWidths;
+    std::array<int, PanelCount> needed{};
+    for (int panel = FirstNumber; panel < PanelCount; ++panel) {
+        needed[panel] = metrics.horizontalAdvance(texts[panel]) + Border;
+        widths[panel] = std::max(widths[panel], needed[panel]);
+    }
+    // Too narrow: the title gives way first, then the numbers' spare room; what is still
+    // missing is shared out between the numbers, which are then elided.
+    int excess = std::accumulate(widths.begin(), widths.end(), 0) - area.width();
+    if (excess > 0) {
+        const int title = std::max(SmallestTitle, widths[1] - excess);
+        excess -= widths[1] - title;
+        widths[1] = title;
+    }
+    for (int panel = FirstNumber; panel < PanelCount && excess > 0; ++panel) {
+        const int spare = std::min(excess, widths[panel] - needed[panel]);
+        widths[panel] -= spare;
+        excess -= spare;
+    }
+    if (excess > 0) {
+        const int numbers = PanelCount - FirstNumber;
+        int room = 0;
+        for (int panel = FirstNumber; panel < PanelCount; ++panel)
+            room += widths[panel];
+        room = std::max(numbers * Border, room - excess);
+        for (int panel = FirstNumber; panel < PanelCount; ++panel)
+            widths[panel] = room / numbers + (panel - FirstNumber < room % numbers ? 1 : 0);
+    }
+
+    std::array<TCollectionStatusBar::DrawnPanel, PanelCount> panels;
+    int x = area.left();
+    for (int panel = 0; panel < PanelCount; ++panel) {
+        TCollectionStatusBar::DrawnPanel& drawn = panels[panel];
+        drawn.Frame = QRect(x, area.top() + 2, widths[panel] - 2, area.height() - 3);
+        drawn.Room = drawn.Frame.adjusted(1 + 2, 1, -1 - 1, -1);
+        // Elided only when it does not fit: eliding a text exactly as wide as its room may
+        // still cut it.
+        const int room = std::max(0, drawn.Room.width());
+        if (panel > 0)
+            drawn.Text = metrics.horizontalAdvance(texts[panel]) <= room
+                             ? texts[panel]
+                             : metrics.elidedText(texts[panel], Qt::ElideRight, room);
+        x += widths[panel];
+    }
+    return panels;
+}
+
+} // namespace
+
+std::array<TCollectionStatusBar::DrawnPanel, TCollectionStatusBar::PanelCount>
+TCollectionStatusBar::DrawnPanels(const QRect& area) const {
+    std::array<QString, PanelCount> texts;
+    for (int panel = 0; panel < PanelCount; ++panel)
+        texts[panel] = PanelText(panel);
+    return LayOutPanels(texts, QFontMetrics(font()), area);
+}
+
 void TCollectionStatusBar::PaintPanels(QPainter& painter, const QRect& area) const {
     painter.save();
     painter.setFont(font());
     painter.fillRect(area, palette().color(QPalette::Window)); // the page has no background of its own
-    int x = area.left();
+    const std::array<DrawnPanel, PanelCount> panels = DrawnPanels(area);
     for (int panel = 0; panel < PanelCount; ++panel) {
-        const int width = PanelWidths[static_cast<std::size_t>(panel)];
-        const QRect frame(x, area.top() + 2, width - 2, area.height() - 3);
-        qDrawShadePanel(&painter, frame, palette(), true, 1);
-        const QRect inside = frame.adjusted(1, 1, -1, -1);
+        const DrawnPanel& drawn = panels[panel];
+        qDrawShadePanel(&painter, drawn.Frame, palette(), true, 1);
         if (panel == 0) {
-            GoDrawPanel(painter, inside);
+            GoDrawPanel(painter, drawn.Frame.adjusted(1, 1, -1, -1));
         } else {
             painter.setPen(palette().color(QPalette::WindowText));
-            painter.drawText(inside.adjusted(2, 0, -1, 0),
-                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, PanelText(panel));
+            painter.drawText(drawn.Room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, drawn.Text);
         }
-        x += width;
     }
     painter.restore();
 }

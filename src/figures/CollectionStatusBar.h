@@ -6,6 +6,8 @@
 
 #include "collections/CollectionFigure.h"
 
+#include <QRect>
+#include <QString>
 #include <QWidget>
 
 #include <array>
@@ -20,7 +22,19 @@ class OrvekCollectionData;
 class TCollectionStatusBar : public QWidget, public CollectionStatusLine {
 public:
     static constexpr int PanelCount = 7;
+    // The widths as designed: the colour square, the title, then the five numbers.
     static constexpr std::array<int, PanelCount> PanelWidths{30, 200, 80, 80, 80, 80, 80};
+
+    // A panel as it is drawn: its frame and the text written in it, which fits the room
+    // inside the frame (`Room`), elided with "…" only when the line is too narrow for it.
+    struct DrawnPanel {
+        QRect Frame;
+        QRect Room;
+        QString Text;
+    };
+    // The panels as they are drawn across `area`, with the line's texts and font: a number
+    // panel as wide as designed or as its text needs; the title gives way first.
+    std::array<DrawnPanel, PanelCount> DrawnPanels(const QRect& area) const;
 
     // A line for `collection` (which it shows while it lives) headed `caption`.
     TCollectionStatusBar(OrvekCollectionData& collection, const std::string& caption, QWidget* parent);
@@ -46,7 +60,7 @@ private:
     void ShowFrame();
 
     std::array<std::string, PanelCount> texts_;
-    QTimer* showTimer_;     // brings changed texts to the screen, once per display frame
+    QTimer* showTimer_;       // brings changed texts to the screen, once per display frame
     bool refreshDue_ = false; // the collection's statistics changed since they were written
     bool refreshing_ = false;
 };

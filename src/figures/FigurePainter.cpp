@@ -216,15 +216,61 @@ QFont FigureFont() {
     return font;
 }
 
+namespace {
+
+// The texts a mark covers along its axis: [from, to) in pixels, with a gap after it so that
+// two labels never touch.
+struct TextSpan {
+    std::int64_t from, to;
+    bool Meets(const TextSpan& other) const { return from < other.to && other.from < to; }
+};
+
+// Leaves out the texts of marks that would overlap a text kept before them, keeping the
+// first and the last (the axis's ends); their ticks stay. A label written over another
+// reads as neither.
+template <typename Span> void LeaveOutOverlappingTexts(std::vector<TAxisMark>& marks, Span span) {
+    if (marks.size() < 2) return;
+    std::vector<std::size_t> kept{0};
+    for (std::size_t i = 1; i + 1 < marks.size(); ++i)
+        if (!span(marks[i]).Meets(span(marks[kept.back()]))) kept.push_back(i);
+    const TextSpan last = span(marks.back());
+    while (kept.size() > 1 && last.Meets(span(marks[kept.back()])))
+        kept.pop_back();
+    if (!last.Meets(span(marks.front()))) kept.push_back(marks.size() - 1);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        if (next < kept.size() && kept[next] == i)
+            ++next;
+        else
+            marks[i].Text.clear();
+    }
+}
+
+constexpr int LabelGap = 4;
+
+// The label of the Y axis's mark i (0 at the bottom, 10 at the top).
+std::string YAxisText(const OrvekCollectionFigure& figure, int i) {
+    return figure.ViewType == TViewType::Histogram
+               ? std::to_string(10 * i) + "%"
+               : FormatFixed(figure.MinY + i * (figure.MaxY - figure.MinY) / 10, 1);
+}
+
+} // namespace
+
+std::int32_t PlotLeft(const OrvekCollectionFigure& figure, const QFontMetrics& metrics) {
+    std::int32_t left = TPlotArea().Left;
+    for (int i = 0; i <= 10; ++i)
+        left = std::max(left, TextWidth(metrics, YAxisText(figure, i)) + 5 + 1);
+    return std::min(left, PixelLimit);
+}
+
 std::vector<TAxisMark> YAxisMarks(const OrvekCollectionFigure& figure, const TPlotArea& area,
                                   const QFontMetrics& metrics) {
     std::vector<TAxisMark> marks;
     const double step = (static_cast<double>(area.Bottom) - area.Top + 1) / 10;
-    const bool histogram = figure.ViewType == TViewType::Histogram;
     for (int i = 0; i <= 10; ++i) {
         TAxisMark mark;
-        mark.Text = histogram ? std::to_string(10 * i) + "%"
-                              : FormatFixed(figure.MinY + i * (figure.MaxY - figure.MinY) / 10, 1);
+        mark.Text = YAxisText(figure, i);
         const std::int32_t ty = TruncPixel(area.Bottom - i * step);
         mark.TextLeft = area.Left - TextWidth(metrics, mark.Text) - 5;
         mark.TextTop = ty - 8;
@@ -234,6 +280,10 @@ std::vector<TAxisMark> YAxisMarks(const OrvekCollectionFigure& figure, const TPl
         mark.TickY2 = ty;
         marks.push_back(std::move(mark));
     }
+    const std::int64_t height = metrics.height();
+    LeaveOutOverlappingTexts(marks, [height](const TAxisMark& mark) {
+        return TextSpan{mark.TextTop, mark.TextTop + height};
+    });
     return marks;
 }
 
@@ -253,13 +303,18 @@ std::vector<TAxisMark> XAxisMarks(const OrvekCollectionFigure& figure, const TPl
                         ? FormatFixed(figure.MinY + i * figure.ClassWidth, 1)
                         : FormatFixed(figure.MinX + i * (figure.MaxX - figure.MinX) / 10, 1);
         const double x = area.Left + i * step;
-        mark.TextLeft = TruncPixel(x - TextWidth(metrics, mark.Text) / 2);
+        const std::int32_t width = TextWidth(metrics, mark.Text);
+        mark.TextLeft = std::max(0, std::min(TruncPixel(x - width / 2), area.Right + RightMargin - width));
         mark.TextTop = area.Bottom + 3;
         mark.TickX1 = mark.TickX2 = TruncPixel(x);
         mark.TickY1 = area.Bottom;
         mark.TickY2 = area.Bottom + 4;
         marks.push_back(std::move(mark));
     }
+    LeaveOutOverlappingTexts(marks, [&metrics](const TAxisMark& mark) {
+        return TextSpan{mark.TextLeft,
+                        std::int64_t{mark.TextLeft} + TextWidth(metrics, mark.Text) + LabelGap};
+    });
     return marks;
 }
 

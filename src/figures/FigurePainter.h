@@ -33,6 +33,10 @@ struct TPlotArea {
     std::int32_t Bottom = 0;
 };
 
+// The client area's margin right of the plot area: the X axis's last label may reach into
+// it, not beyond.
+inline constexpr std::int32_t RightMargin = 10;
+
 // Pixels further out than this are far off any screen or page; every computed coordinate is
 // limited to it so that the arithmetic on it and the rasteriser stay in range.
 inline constexpr std::int32_t PixelLimit = 1 << 22;
@@ -66,6 +70,13 @@ std::vector<TAxisMark> YAxisMarks(const OrvekCollectionFigure& figure, const TPl
                                   const QFontMetrics& metrics);
 std::vector<TAxisMark> XAxisMarks(const OrvekCollectionFigure& figure, const TPlotArea& area,
                                   const QFontMetrics& metrics);
+// Labels that would overlap the one before them are left out (their text is empty, their
+// tick stays); the first and the last are kept. An X label stays within the client area,
+// from 0 to RightMargin past the plot area.
+
+// The plot area's left edge for `figure`: as designed (50), or further right when a Y axis
+// label needs more room to its left.
+std::int32_t PlotLeft(const OrvekCollectionFigure& figure, const QFontMetrics& metrics);
 
 // Draws the rectangle (left, top, right, bottom), right and bottom excluded: the outline in
 // `pen`, the inside in `brush`. An empty rectangle draws nothing; a reversed one is turned

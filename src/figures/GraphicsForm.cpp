@@ -309,10 +309,14 @@ bool TGraphicsForm::LoadSettingsFile(const QString& fileName) {
     return true;
 }
 
-bool TGraphicsForm::CloseForGood() {
+bool TGraphicsForm::CloseForGood(bool writeCSVFiles) {
     if (released_) return true;
     HideEditors();
-    const std::string error = arrangement_.WriteCSVFilesAndRelease();
+    std::string error;
+    if (writeCSVFiles)
+        error = arrangement_.WriteCSVFilesAndRelease();
+    else
+        arrangement_.ReleaseWithoutCSVFiles();
     RefreshAllRows();
     if (!error.empty()) {
         ShowError(QString::fromStdString(error));
@@ -343,7 +347,7 @@ void TGraphicsForm::closeEvent(QCloseEvent* event) {
         return;
     }
     if (KernelStarted() && GetRunState() == rsEnded) {
-        if (CloseForGood()) event->accept();
+        if (CloseForGood(true)) event->accept();
         return;
     }
     showMinimized();

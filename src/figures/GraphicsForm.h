@@ -62,10 +62,11 @@ public:
     // held a value that does not convert (start-up ends on that).
     bool LoadSettingsFile(const QString& fileName);
 
-    // The closing for good, when the program ends or the run is over: every collection's CSV
-    // file is written and the collections leave the window, then it closes. False (after
-    // an error box) when a CSV file could not be written; the rest stay for a later try.
-    bool CloseForGood();
+    // The closing for good, when the program ends or the run is over: with `writeCSVFiles`
+    // every collection's CSV file is written (a program whose model never ran writes none),
+    // and the collections leave the window, then it closes. False (after an error box) when
+    // a CSV file could not be written; the rest stay for a later try.
+    bool CloseForGood(bool writeCSVFiles);
     bool Released() const { return released_; }
 
     // CollectionRows.

@@ -145,6 +145,20 @@ TEST_F(Arrangement, OffersHiddenNewFigureAndTheFigures) {
     EXPECT_EQ(arrangement.FormChoices(), (Texts{"Hidden", "New Figure", "Figure 1", "Figure 2"}));
 }
 
+// A choice the list no longer holds (the combo was filled before a figure went) changes
+// nothing; the sanitizer build aborts on any read past the list.
+TEST_F(Arrangement, AChoicePastTheListChangesNothing) {
+    arrangement.ChooseForm(left, 1);
+    arrangement.ChooseForm(right, 2);
+    for (const std::size_t choice : {std::size_t{3}, std::size_t{4}, static_cast<std::size_t>(-1)}) {
+        SCOPED_TRACE(choice);
+        EXPECT_EQ(arrangement.ChooseForm(passing, choice), "Hidden");
+        EXPECT_EQ(arrangement.ChooseForm(left, choice), "Figure 1");
+        EXPECT_EQ(FigureTitles(), Texts{"Figure 1"});
+        EXPECT_EQ(Forms(), (Texts{"Figure 1", "Figure 1", "Hidden"}));
+    }
+}
+
 TEST_F(Arrangement, HiddenForAHiddenCollectionChangesNothing) {
     EXPECT_EQ(arrangement.ChooseForm(left, 0), "Hidden");
     EXPECT_TRUE(arrangement.FigureList().empty());
@@ -252,13 +266,10 @@ TEST_F(Arrangement, WritesAndReadsNumbersWithTheDecimalSeparator) {
     EXPECT_EQ(arrangement.LoadSettingsFile(Path("comma.ocs")).kind, Outcome::Loaded);
     ExpectExample();
 
-    // A file written with a decimal point stops at its first real number.
-    const std::string path = Write("point.ocs", Golden());
-    const Outcome outcome = arrangement.LoadSettingsFile(path);
-    EXPECT_EQ(outcome.kind, Outcome::ConversionError);
-    EXPECT_EQ(outcome.message, "Settings file " + path + ": Line 8: \"0.0\" is not a valid number");
-    EXPECT_EQ(FigureTitles(), Texts{"Figure 1"});
-    EXPECT_EQ(Forms(), (Texts{"Hidden", "Hidden", "Hidden"}));
+    // A file written with a decimal point loads just the same.
+    const Outcome outcome = arrangement.LoadSettingsFile(Write("point.ocs", Golden()));
+    EXPECT_EQ(outcome.kind, Outcome::Loaded) << outcome.message;
+    ExpectExample();
 }
 
 TEST_F(Arrangement, SavingWhereNoFileCanBeMadeSaysWhy) {
@@ -566,14 +577,62 @@ INSTANTIATE_TEST_SUITE_P(
                    SettingsText(Texts(FigureArrangement::FigureLimit + 1, "F"), {}),
                    "Line " + std::to_string(2 + 14 * FigureArrangement::FigureLimit) + ": more than " +
                        std::to_string(FigureArrangement::FigureLimit) + " figures",
-                   Texts(FigureArrangement::FigureLimit, "F"),
+                   Texts(FigureArrangement::FigureLimit, "F"), NoneShown},
+        // The recording windows take any size; the desktop's keep to the screen.
+        BrokenCase{"FiguresLargerThanTheBoundInAll",
+                   Replaced(Replaced(SettingsText({"A", "B"}, {}), "Height=314", "Height=8192"), "Width=484",
+                            "Width=4097"),
+                   "Line 16: the figures cover more than 67108864 pixels in all",
+                   {"A"},
                    NoneShown},
+        // A settings file is not told the machine's separator: one mark reads, two do not.
+        BrokenCase{"TwoDecimalSeparators",
+                   Lines(WithLine(GoldenLines(), 10, "MaxX=1.000,5")),
+                   "Line 10: \"1.000,5\" is not a valid number",
+                   {"Figure 1"},
+                   NoneShown},
+        // A file that came with a model folder names CSV files in the working folder only.
+        BrokenCase{"CsvFileInTheFolderAbove",
+                   Lines(WithLine(GoldenLines(), 20, "CSV=../left.csv")),
+                   "Line 20: \"../left.csv\" is not a plain file name in the working folder",
+                   {"Figure 1"},
+                   {"Figure 1", "Hidden", "Hidden"}},
+        BrokenCase{"CsvFileAnywhere",
+                   Lines(WithLine(GoldenLines(), 20, "CSV= /home/user/precious ")),
+                   "Line 20: \"/home/user/precious\" is not a plain file name in the working folder",
+                   {"Figure 1"},
+                   {"Figure 1", "Hidden", "Hidden"}},
+        BrokenCase{"CsvFileInASubfolder",
+                   Lines(WithLine(GoldenLines(), 20, "CSV=out\\left.csv")),
+                   "Line 20: \"out\\left.csv\" is not a plain file name in the working folder",
+                   {"Figure 1"},
+                   {"Figure 1", "Hidden", "Hidden"}},
+        BrokenCase{"HiddenCsvFile",
+                   Lines(WithLine(GoldenLines(), 20, "CSV=.profile")),
+                   "Line 20: \".profile\" is not a plain file name in the working folder",
+                   {"Figure 1"},
+                   {"Figure 1", "Hidden", "Hidden"}},
         BrokenCase{"GroupCutAfterItsTitle",
                    Lines({"[Figures]", "[Collections]", "Title=Passing time"}),
                    "Line 5: \"\" is not a valid integer",
                    {},
                    NoneShown}),
     [](const auto& info) { return info.param.name; });
+
+// A file saved where the decimal separator is '.' loads where it is ',' and the other way
+// round: numbers such as "0.0" cannot be read two ways.
+TEST_F(Arrangement, NumbersReadWithEitherDecimalSeparator) {
+    for (const char separator : {'.', ','})
+        for (const std::string text : {"1000.5", "1000,5", "-0,5"}) {
+            SCOPED_TRACE(std::string("separator ") + separator + ", " + text);
+            SetDecimalSeparator(separator);
+            const Outcome outcome =
+                arrangement.LoadSettingsText(Lines(WithLine(GoldenLines(), 10, "MaxX=" + text)), "sep.ocs");
+            ASSERT_EQ(outcome.kind, Outcome::Loaded) << outcome.message;
+            EXPECT_EQ(FigureAt(0).MaxX, text[0] == '-' ? -0.5 : 1000.5);
+        }
+    SetDecimalSeparator('.');
+}
 
 // Inputs that once broke, or could break, the loader: whatever a file holds, figures and
 // collections keep naming each other, and what the arrangement then saves loads again with
@@ -642,6 +701,17 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"Title=Passing time", "Figure=A", "Color=1", "CSV=", "Title=Passing time",
                                   "Figure=B", "Color=1", "CSV=", "Title=Passing time", "Figure=C", "Color=1",
                                   "CSV=", "Title=Passing time", "Figure=A", "Color=1", "CSV="})},
+        HostileCase{"FiguresBeyondThePixelBound",
+                    Replaced(Replaced(SettingsText({"A", "B", "C"}, {"Title=Passing time", "Figure=C"}),
+                                      "Height=314", "Height=8192"),
+                             "Width=484", "Width=4097")},
+        // The third figure's window is sized before its block fails.
+        HostileCase{
+            "AFigureReadInPartBeyondThePixelBound",
+            Replaced(Replaced(Replaced(SettingsText({"A", "B", "C"}, {}), "Height=314", "Height=8192"),
+                              "Width=484", "Width=4096"),
+                     "Title=C\r\nTop=238\r\nLeft=299\r\nHeight=8192\r\nWidth=4096\r\nType=None\r\nMinX=0.0",
+                     "Title=C\r\nTop=238\r\nLeft=299\r\nHeight=8192\r\nWidth=4096\r\nType=None\r\nMinX=x")},
         HostileCase{"AnOverlongTitleLine", "[Figures]\r\nTitle=" + std::string(10000, 'x') + "\r\n"},
         HostileCase{"StopsInsideTheCollections",
                     SettingsText({"A"}, {"Title=Passing time", "Figure=A", "Color=1e3", "CSV="})}),

@@ -7,6 +7,7 @@
 #include "desktop/OrvekForm.h"
 #include "kernel/Kernel.h"
 #include "model/HalvoUnit.h"
+#include "model/HalvoWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,86 @@ TEST(DesktopProgram, ClosingTheWindowDuringARunEndsTheRunThenTheProgramWithExitC
                                                "close", "model shut-down"}));
     EXPECT_EQ(MainForm(), nullptr);
     EXPECT_FALSE(KernelStarted());
+}
+
+// The window shows one run: it takes its stop time from the command line and refuses what
+// only halvo-batch can do, before any window opens.
+struct WindowOptionsCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::optional<double> until;
+    std::string error; // empty: accepted
+};
+
+class WindowOptionsTest : public ::testing::TestWithParam<WindowOptionsCase> {};
+
+TEST_P(WindowOptionsTest, TheWindowHonoursUntilAndRefusesTheBatchOptions) {
+    const WindowOptionsCase& c = GetParam();
+    std::string error;
+    const auto options = halvo::ParseWindowOptions(c.arguments, error);
+    EXPECT_EQ(error, c.error);
+    ASSERT_EQ(options.has_value(), c.error.empty());
+    if (options) {
+        EXPECT_EQ(options->until, c.until);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowOptionsTest,
+    ::testing::Values(WindowOptionsCase{"None", {}, std::nullopt, ""},
+                      WindowOptionsCase{"Until", {"--until", "1000"}, 1000.0, ""},
+                      WindowOptionsCase{"UntilWithEquals", {"--until=250.5"}, 250.5, ""},
+                      WindowOptionsCase{"Help", {"--help"}, std::nullopt, ""},
+                      WindowOptionsCase{"NegativeUntil",
+                                        {"--until", "-3"},
+                                        std::nullopt,
+                                        "--until needs a time of 0 or more, not \"-3\""},
+                      WindowOptionsCase{"Trace",
+                                        {"--until", "10", "--trace", "t.txt"},
+                                        std::nullopt,
+                                        "--trace is for halvo-batch: the window takes --until only"},
+                      WindowOptionsCase{"CsvDir",
+                                        {"--csv-dir=out"},
+                                        std::nullopt,
+                                        "--csv-dir is for halvo-batch: the window takes --until only"},
+                      WindowOptionsCase{"Replications",
+                                        {"--replications", "4"},
+                                        std::nullopt,
+                                        "--replications is for halvo-batch: the window takes --until only"},
+                      WindowOptionsCase{"Stray", {"fast"}, std::nullopt, "unknown argument \"fast\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DesktopProgram, ARunStartedFromTheMenuEndsAtTheCommandLinesStopTime) {
+    if (!DisplayAvailable()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    DesktopModel model = halvo::HalvoDesktopModel({1000.0});
+    model.SettingsFile.clear();
+    double endedAt = -1;
+    TRunState endState = rsIdle;
+    const auto startUp = model.StartUp;
+    model.StartUp = [&] {
+        startUp();
+        // Start; once the run has ended by itself (or gone past its end), close the window.
+        auto* poll = new QTimer(MainForm());
+        QObject::connect(poll, &QTimer::timeout, [&] {
+            if (GetRunState() == rsIdle)
+                MainForm()->findChild<QAction*>(QStringLiteral("StartItem"))->trigger();
+            else if (GetRunState() == rsEnded || Now() > 1000) {
+                endState = GetRunState();
+                MainForm()->close();
+            }
+        });
+        poll->start(0);
+    };
+    const auto shutDown = model.ShutDown;
+    model.ShutDown = [&] {
+        endedAt = Now();
+        shutDown();
+    };
+    char name[] = "halvo";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(RunDesktopProgram(1, argv, model), 0);
+    EXPECT_EQ(endState, rsEnded);
+    EXPECT_EQ(endedAt, 1000);
 }
 
 // Runs the program with `arguments` and DISPLAY set to `display` (unset when empty) and no

@@ -11,7 +11,10 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QToolButton>
 
 namespace orvek::testing {
@@ -184,6 +187,51 @@ TEST_F(MainWindowTest, TracePaneKeepsTheLast500Lines) {
     EXPECT_EQ(lines.back(), "line 501");
 }
 
+// The pane shows the newest line as lines come, also after the window was made small and
+// large again, until the user scrolls away from the end; scrolled back there, it follows again.
+TEST_F(MainWindowTest, TracePaneFollowsTheNewestLineUnlessTheUserScrolledAway) {
+    form->show();
+    form->SetTrace(true);
+    auto* memo = Child<QPlainTextEdit>("TraceMemo");
+    QScrollBar* bar = memo->verticalScrollBar();
+    int written = 0;
+    const auto write = [&](int lines) {
+        for (int i = 0; i < lines; ++i)
+            WriteTraceLine("line " + std::to_string(++written));
+        QCoreApplication::processEvents();
+    };
+    const auto atEnd = [&] { return bar->value() == bar->maximum(); };
+    write(300);
+    ASSERT_TRUE(atEnd());
+
+    // Lines that come while the pane is a sliver or nothing at all.
+    const QSize size = form->size();
+    for (const QSize& small : {QSize(320, 160), QSize(100, 40)}) {
+        form->resize(small);
+        QCoreApplication::processEvents();
+        write(100);
+        form->resize(size);
+        QCoreApplication::processEvents();
+    }
+    write(20);
+    EXPECT_TRUE(atEnd()) << bar->value() << " of " << bar->maximum();
+
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub); // the user reads further up
+    ASSERT_LT(bar->value(), bar->maximum());
+    const auto topLine = [&] { return memo->cursorForPosition(QPoint(0, 0)).block().text(); };
+    const QString reading = topLine();
+    form->resize(320, 160);
+    QCoreApplication::processEvents();
+    form->resize(size);
+    write(20);
+    EXPECT_EQ(topLine(), reading); // the lines the user reads stay in view
+    EXPECT_LT(bar->value(), bar->maximum());
+
+    bar->triggerAction(QAbstractSlider::SliderToMaximum); // and back to the end
+    write(20);
+    EXPECT_TRUE(atEnd());
+}
+
 TEST_F(MainWindowTest, StatusBarClicksOpenTheViewsByPosition) {
     form->show();
     std::vector<std::string> opened;
@@ -191,16 +239,16 @@ TEST_F(MainWindowTest, StatusBarClicksOpenTheViewsByPosition) {
     auto* bar = Child<TStatusPanels>("OrvekStatusBar");
     struct ClickCase {
         Qt::MouseButton button;
-        int panel;  // the x is counted from where this panel begins
+        int panel; // the x is counted from where this panel begins
         int offset;
         const char* opens;
     };
     const int clock = form->StatusPanelLeft(1); // the clock panel's width
-    const ClickCase cases[] = {{Qt::LeftButton, 0, 0, ""},           {Qt::LeftButton, 1, 0, ""},
-                               {Qt::LeftButton, 1, 1, "elements"},   {Qt::LeftButton, 2, -1, "elements"},
-                               {Qt::LeftButton, 2, 0, "queues"},     {Qt::LeftButton, 3, -1, "queues"},
-                               {Qt::LeftButton, 3, 0, ""},           {Qt::LeftButton, 3, 40, ""},
-                               {Qt::RightButton, 1, 50, ""},         {Qt::MiddleButton, 2, 50, ""}};
+    const ClickCase cases[] = {{Qt::LeftButton, 0, 0, ""},         {Qt::LeftButton, 1, 0, ""},
+                               {Qt::LeftButton, 1, 1, "elements"}, {Qt::LeftButton, 2, -1, "elements"},
+                               {Qt::LeftButton, 2, 0, "queues"},   {Qt::LeftButton, 3, -1, "queues"},
+                               {Qt::LeftButton, 3, 0, ""},         {Qt::LeftButton, 3, 40, ""},
+                               {Qt::RightButton, 1, 50, ""},       {Qt::MiddleButton, 2, 50, ""}};
     for (const ClickCase& click : cases) {
         opened.clear();
         const int x = form->StatusPanelLeft(click.panel) + click.offset;

@@ -1,6 +1,7 @@
 // The ship lock program with its collections: the settings file read at start-up from the
-// working folder (missing, good, or with a value that does not convert), and every
-// collection's CSV file written when the main window closes, however the run stood then.
+// working folder (missing, good, or with a value it must not hold), and every collection's
+// CSV file written when the main window closes or a stop signal ends the program, however
+// the run stood then; none when no run started.
 
 #include "collections/FigureArrangement.h"
 #include "collections/OrvekCollectionFigure.h"
@@ -19,10 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -136,27 +139,59 @@ TEST_F(ProgramSettingsTest, TheExampleSettingsFileOpensItsFigureBeforeTheMessage
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(atLoopStart, "minimised; Waitingtime ships arriving left=Figure 1 Waitingtime ships arriving "
                           "right=Hidden Passing time=Hidden; figures: Figure 1/Graph");
-    // Closed before any run: the CSV file holds its header only.
-    EXPECT_EQ(Lines("left.csv"), std::vector<std::string>{"X,Waitingtime ships arriving left\r"});
+    EXPECT_FALSE(fs::exists("left.csv")); // closed before any run: no CSV file
 }
 
-TEST_F(ProgramSettingsTest, AValueThatDoesNotConvertEndsTheStartUpWithItsMessage) {
+// A value the settings file must not hold ends the start-up with a message naming its line,
+// and nothing is written.
+struct BadValueCase {
+    const char* name;
+    const char* line;    // in place of the example's line of the same key
+    const char* message; // after "Settings file Halvo.ocs: "
+};
+
+void PrintTo(const BadValueCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class BadValueTest : public ProgramSettingsTest, public ::testing::WithParamInterface<BadValueCase> {};
+
+TEST_P(BadValueTest, EndsTheStartUpWithItsMessageAndWritesNothing) {
+    const BadValueCase& c = GetParam();
     std::string bad = ExampleSettings;
-    bad.replace(bad.find("MaxY=100.0"), 10, "MaxY=lots");
+    const std::string key = std::string(c.line).substr(0, std::string(c.line).find('=') + 1);
+    const std::size_t at = bad.find("\n" + key) + 1;
+    bad.replace(at, bad.find('\r', at) - at, c.line);
+    fs::create_directories("model");
+    Write("precious", "precious\n");
+    fs::current_path("model");
     Write("Halvo.ocs", bad);
     bool loopRan = false;
     EXPECT_EQ(Run([&] { loopRan = true; }), 1);
     EXPECT_FALSE(loopRan); // the program ended without showing its main window
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("Halvo.ocs"), std::string::npos) << messages[0];
-    EXPECT_NE(messages[0].find("\"lots\""), std::string::npos) << messages[0];
+    EXPECT_EQ(messages, std::vector<std::string>{std::string("Settings file Halvo.ocs: ") + c.message});
+    fs::current_path(folder_);
+    EXPECT_EQ(Lines("precious"), std::vector<std::string>{"precious"});
+    EXPECT_EQ(std::distance(fs::directory_iterator("model"), fs::directory_iterator()), 1);
 }
 
-// However the main window is closed, the CSV files are written once the run is over, with
-// every observation made up to the clock at which it ended.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadValueTest,
+    ::testing::Values(BadValueCase{"NotANumber", "MaxY=lots", "Line 11: \"lots\" is not a valid number"},
+                      BadValueCase{"CsvFileInTheFolderAbove", "CSV=../precious",
+                                   "Line 20: \"../precious\" is not a plain file name in the working folder"},
+                      BadValueCase{
+                          "CsvFileAnywhere", "CSV=/tmp/precious",
+                          "Line 20: \"/tmp/precious\" is not a plain file name in the working folder"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// However the main window is closed (or a stop signal ends the program), the CSV files are
+// written once the run is over, with every observation made up to the clock at which it
+// ended; without a run the files of an earlier one stay as they were.
 struct ClosingCase {
     const char* name;
     TRunState stateAtClose;
+    int signal = 0; // sent instead of closing the window
 };
 
 void PrintTo(const ClosingCase& c, std::ostream* out) {
@@ -172,7 +207,11 @@ TEST_P(CsvOnClosingTest, EveryCsvFileIsWrittenWhenTheProgramEnds) {
     settings.replace(settings.find(rightGroupEnd), rightGroupEnd.size(), "CSV=right\r\nTitle=Passing");
     settings.replace(settings.rfind("CSV=\r\n"), 6, "CSV=passing.txt\r\n");
     Write("Halvo.ocs", settings);
+    const char* const earlier = "X,an earlier run\r\n1.0,2.0\r\n";
+    for (const char* name : {"left.csv", "right.csv", "passing.txt"})
+        Write(name, earlier);
     const TRunState wanted = GetParam().stateAtClose;
+    const int signal = GetParam().signal;
     double closedAt = -1;
     EXPECT_EQ(Run([&] {
                   TOrvekForm* form = MainForm();
@@ -188,10 +227,13 @@ TEST_P(CsvOnClosingTest, EveryCsvFileIsWrittenWhenTheProgramEnds) {
                           return;
                       }
                       closedAt = Now();
-                      form->close();
+                      if (signal != 0)
+                          ::kill(::getpid(), signal);
+                      else
+                          form->close();
                   }
               }),
-              0);
+              signal != 0 ? 128 + signal : 0);
     EXPECT_TRUE(messages.empty()) << messages.front();
     const auto left = Lines("left.csv");
     const auto right = Lines("right.csv");
@@ -199,12 +241,15 @@ TEST_P(CsvOnClosingTest, EveryCsvFileIsWrittenWhenTheProgramEnds) {
     ASSERT_FALSE(left.empty());
     ASSERT_FALSE(right.empty());
     ASSERT_FALSE(passing.empty());
-    EXPECT_EQ(left[0], "X,Waitingtime ships arriving left\r");
-    EXPECT_EQ(right[0], "X,Waitingtime ships arriving right\r");
-    EXPECT_EQ(passing[0], "X,Passing time\r");
     if (wanted == rsIdle) {
-        EXPECT_EQ(left.size() + right.size() + passing.size(), 3u);
+        const std::vector<std::string> unchanged{"X,an earlier run\r", "1.0,2.0\r"};
+        EXPECT_EQ(left, unchanged);
+        EXPECT_EQ(right, unchanged);
+        EXPECT_EQ(passing, unchanged);
     } else {
+        EXPECT_EQ(left[0], "X,Waitingtime ships arriving left\r");
+        EXPECT_EQ(right[0], "X,Waitingtime ships arriving right\r");
+        EXPECT_EQ(passing[0], "X,Passing time\r");
         // About one ship per 20 time units passes; every one of them is in the file.
         EXPECT_GT(passing.size(), 50u);
         EXPECT_EQ(passing[1], "14.0,14.0\r"); // the first ship, as the model's first five ships go
@@ -214,7 +259,9 @@ TEST_P(CsvOnClosingTest, EveryCsvFileIsWrittenWhenTheProgramEnds) {
 INSTANTIATE_TEST_SUITE_P(States, CsvOnClosingTest,
                          ::testing::Values(ClosingCase{"BeforeTheRun", rsIdle},
                                            ClosingCase{"WhileRunning", rsRunning},
-                                           ClosingCase{"WhileInterrupted", rsInterrupted}),
+                                           ClosingCase{"WhileInterrupted", rsInterrupted},
+                                           ClosingCase{"BySigterm", rsRunning, SIGTERM},
+                                           ClosingCase{"BySigintWhileInterrupted", rsInterrupted, SIGINT}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

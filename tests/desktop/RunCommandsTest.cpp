@@ -4,11 +4,13 @@
 #include "GuiFixture.h"
 
 #include "desktop/OrvekAnimationForm.h"
+#include "kernel/TextFormat.h"
 #include "library/EventCallback.h"
 #include "views/ElementForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QTest>
@@ -16,6 +18,8 @@
 #include <QToolButton>
 
 #include <chrono>
+#include <functional>
+#include <ostream>
 #include <thread>
 
 namespace orvek::testing {
@@ -120,16 +124,19 @@ TEST_F(RunCommandsTest, StepModeOffWhileInterruptedLetsTheRunGoOnAndTheMenuSaysS
     form->show();
     Ticker("Ticker", 0.5);
     driver
-        .Then("interrupt", [&] { Item("InterruptItem")->trigger(); }, [] { return ActivationCount() >= 3; })
-        .Then("step mode on and off", [&] {
-            ExpectMenu(false, false, true);
-            form->SetStepMode(true);
-            form->SetStepMode(false);
-            EXPECT_EQ(GetRunState(), rsRunning);
-            ExpectMenu(false, true, false);
-        })
-        .Then("interrupt again from the menu", [&] { Item("InterruptItem")->trigger(); },
-              [] { return ActivationCount() >= 10; })
+        .Then(
+            "interrupt", [&] { Item("InterruptItem")->trigger(); }, [] { return ActivationCount() >= 3; })
+        .Then("step mode on and off",
+              [&] {
+                  ExpectMenu(false, false, true);
+                  form->SetStepMode(true);
+                  form->SetStepMode(false);
+                  EXPECT_EQ(GetRunState(), rsRunning);
+                  ExpectMenu(false, true, false);
+              })
+        .Then(
+            "interrupt again from the menu", [&] { Item("InterruptItem")->trigger(); },
+            [] { return ActivationCount() >= 10; })
         .Then("quit", [&] {
             EXPECT_EQ(GetRunState(), rsInterrupted);
             Item("QuitItem")->trigger();
@@ -144,8 +151,9 @@ TEST_F(RunCommandsTest, ASpacePressedWhileInterruptedDoesNotInterruptAgainAfterR
     Ticker("Ticker", 0.5);
     std::uint64_t resumedAt = 0;
     driver
-        .Then("interrupt", [&] { QTest::keyClick(form->windowHandle(), Qt::Key_Space); },
-              [] { return ActivationCount() >= 3; })
+        .Then(
+            "interrupt", [&] { QTest::keyClick(form->windowHandle(), Qt::Key_Space); },
+            [] { return ActivationCount() >= 3; })
         .Then(
             "space again while interrupted, then Resume",
             [&] {
@@ -479,6 +487,58 @@ TEST_F(RunCommandsTest, AnimationSpeedSliderPacesTheRefreshesOfTheRun) {
     EXPECT_EQ(form->AnimationForm()->AnimationText(), "5.00 ");
     EXPECT_EQ(form->AnimationFramesShown(), 4);
 }
+
+// Every way into the interrupted state draws the frame where the run stands: no event
+// follows that would, and the last frame of a fast run is up to a display frame behind.
+struct InterruptPath {
+    const char* name;
+    std::function<void(RunCommandsTest&)> interrupt;
+};
+
+void PrintTo(const InterruptPath& path, std::ostream* out) {
+    *out << path.name;
+}
+
+class InterruptPathTest : public RunCommandsTest, public ::testing::WithParamInterface<InterruptPath> {};
+
+TEST_P(InterruptPathTest, TheAnimationAndTheStatusBarShowTheClockWhereTheRunStands) {
+    form->show();
+    form->ShowAnimation(true);
+    ASSERT_TRUE(form->AnimationForm()->isVisible());
+    Ticker("Ticker", 0.001);
+    driver
+        .Then(
+            "interrupt, well into a fast run", [&] { GetParam().interrupt(*this); },
+            [] { return ActivationCount() >= 50000; })
+        .Then(
+            "the frame, the status bar and the clock agree; quit",
+            [&] {
+                const std::string clock = Trimmed(ClockText12(Now()));
+                EXPECT_EQ(form->AnimationForm()->AnimationText(), clock + " ");
+                EXPECT_EQ(form->StatusText(0).toStdString(), "Time: " + clock);
+                Item("QuitItem")->trigger();
+                Item("ResumeItem")->trigger();
+            },
+            [] { return GetRunState() == rsInterrupted; });
+    driver.StartAndRun(*form);
+    EXPECT_TRUE(driver.Finished()) << driver.Pending();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, InterruptPathTest,
+    ::testing::Values(
+        InterruptPath{"Menu", [](RunCommandsTest& t) { t.Item("InterruptItem")->trigger(); }},
+        InterruptPath{"CameraButton",
+                      [](RunCommandsTest& t) {
+                          QTest::mouseClick(t.form->AnimationForm()->CameraButton(), Qt::LeftButton);
+                      }},
+        InterruptPath{"ElementsView",
+                      [](RunCommandsTest& t) {
+                          t.form->CheckStatusBarMouseUp(Qt::LeftButton, t.form->StatusPanelLeft(1) + 5);
+                      }},
+        InterruptPath{"SettingsPanel",
+                      [](RunCommandsTest& t) { t.form->findChild<QHeaderView*>()->sectionClicked(1); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunCommandsTest, AFastRunDrawsNoMoreFramesThanTheDisplayShows) {
     form->show();

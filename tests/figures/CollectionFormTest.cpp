@@ -440,13 +440,98 @@ TEST_F(FigureWindow, KeepsAPlaceFromASettingsFileOnTheScreenAndUsable) {
         form.SetGeometry(hostile);
         const TWindowGeometry place = form.Geometry();
         EXPECT_GE(place.Width, 150);
-        EXPECT_LE(place.Width, 8192);
+        EXPECT_LE(place.Width, screen.width());
         EXPECT_GE(place.Height, 120);
-        EXPECT_LE(place.Height, 8192);
+        EXPECT_LE(place.Height, screen.height());
         const QRect window(place.Left, place.Top, place.Width, place.Height);
         EXPECT_TRUE(window.intersects(screen)) << place.Left << "," << place.Top;
     }
 }
+
+// What is drawn, not only what is stored: in the window at its designed size, every text of
+// a status line fits the room inside its panel, whole or elided with "…" (never a number
+// cut without a mark), and the axes' labels neither overlap nor leave the window, the first
+// and the last always shown.
+struct DrawnWidthCase {
+    const char* name;
+    double value;      // of this many digits before the point
+    bool numbersWhole; // every number of the status line fits unelided at 484 pixels
+};
+
+void PrintTo(const DrawnWidthCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DrawnWidths : public FigureWindow, public ::testing::WithParamInterface<DrawnWidthCase> {};
+
+TEST_P(DrawnWidths, EveryTextFitsItsRoom) {
+    const DrawnWidthCase& c = GetParam();
+    OrvekCollectionData& data =
+        Show(RedColor, {{c.value, c.value}, {c.value * 1.5, c.value * 1.9}}, "Waiting left");
+    auto* line = dynamic_cast<TCollectionStatusBar*>(data.StatusBar());
+    ASSERT_NE(line, nullptr);
+    // The count as a long run reaches it; the other panels as RefreshData wrote them.
+    line->SetPanelText(OrvekCollectionData::CountPanel,
+                       "Values " + std::to_string(static_cast<long long>(c.value)));
+    figure->MinX = c.value;
+    figure->MaxX = c.value * 2;
+    figure->MinY = 0;
+    figure->MaxY = c.value * 2;
+    figure->ClassWidth = c.value / 10; // the histogram's labels
+    const QFontMetrics metrics(FigureFont());
+
+    ASSERT_EQ(form.size(), QSize(484, 314));
+    const auto panels = line->DrawnPanels(line->rect());
+    for (int panel = 1; panel < TCollectionStatusBar::PanelCount; ++panel) {
+        SCOPED_TRACE(line->PanelText(panel).toStdString());
+        const auto& drawn = panels[static_cast<std::size_t>(panel)];
+        EXPECT_LE(metrics.horizontalAdvance(drawn.Text), drawn.Room.width());
+        EXPECT_GE(drawn.Room.left(), drawn.Frame.left());
+        EXPECT_LE(drawn.Frame.right(), line->width() - 1);
+        if (drawn.Text != line->PanelText(panel)) {
+            ASSERT_TRUE(drawn.Text.endsWith(QChar(0x2026))) << drawn.Text.toStdString();
+            EXPECT_TRUE(line->PanelText(panel).startsWith(drawn.Text.chopped(1)));
+            if (panel >= OrvekCollectionData::CountPanel) {
+                EXPECT_FALSE(c.numbersWhole);
+            }
+        }
+    }
+
+    for (const char* view : {"BarItem", "HistogramItem"}) {
+        SCOPED_TRACE(view);
+        Choose(view);
+        form.FigureImage();
+        const TPlotArea area = form.PlotArea();
+        const int width = Canvas()->width();
+        const auto xMarks = XAxisMarks(*figure, area, metrics);
+        EXPECT_FALSE(xMarks.front().Text.empty());
+        EXPECT_FALSE(xMarks.back().Text.empty());
+        int end = std::numeric_limits<int>::min();
+        for (const TAxisMark& mark : xMarks) {
+            if (mark.Text.empty()) continue;
+            const int textWidth = metrics.horizontalAdvance(QString::fromStdString(mark.Text));
+            EXPECT_GE(mark.TextLeft, 0) << mark.Text;
+            EXPECT_LE(mark.TextLeft + textWidth, width) << mark.Text;
+            EXPECT_GT(mark.TextLeft, end) << mark.Text << " overlaps the label before it";
+            end = mark.TextLeft + textWidth;
+        }
+        int above = std::numeric_limits<int>::max();
+        for (const TAxisMark& mark : YAxisMarks(*figure, area, metrics)) {
+            if (mark.Text.empty()) continue;
+            EXPECT_GE(mark.TextLeft, 0) << mark.Text;
+            EXPECT_LE(mark.TextLeft + metrics.horizontalAdvance(QString::fromStdString(mark.Text)), area.Left)
+                << mark.Text;
+            EXPECT_LE(mark.TextTop + metrics.height(), above) << mark.Text << " overlaps the label below it";
+            above = mark.TextTop;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Digits, DrawnWidths,
+                         ::testing::Values(DrawnWidthCase{"One", 7, true},
+                                           DrawnWidthCase{"Six", 124884, true},
+                                           DrawnWidthCase{"Nine", 987654321, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace orvek::testing
@@ -476,7 +561,7 @@ TEST(FigureDuringARun, TheStatusLineShowsTheExactStatisticsOnceTheRunIsOver) {
     SetStopTime(1000);
     RunSimulation();
     EXPECT_NE(seenDuringTheRun, std::vector<std::string>{"Values 2500"}); // not formatted per observation
-    QTest::qWait(50); // the next display frame
+    QTest::qWait(50);                                                     // the next display frame
     EXPECT_EQ(line->PanelText(2), "Values 5000");
     EXPECT_EQ(line->PanelText(3), "Avg: 49.5");
     EXPECT_EQ(line->PanelText(6), "Max: 99.0");

@@ -269,10 +269,13 @@ TEST_F(Histogram, ExampleAxesAreLabelledFromMinYInClassStepsAndInPercent) {
     ASSERT_EQ(x.size(), 21u);
     ASSERT_EQ(y.size(), 11u);
     for (int i = 0; i <= 20; ++i) {
-        EXPECT_EQ(x[i].Text, FormatFixed(50 + 10 * i, 1));
+        // 20 pixels a class leave room for every other label: the others would overlap. The
+        // last one ends within the window's right margin, which leaves no room for the 18th.
+        const std::string text = FormatFixed(50 + 10 * i, 1);
+        EXPECT_EQ(x[i].Text, i % 2 == 0 && i != 18 ? text : "") << i;
         EXPECT_EQ(x[i].TickX1, 50 + 20 * i); // W / Classes = 20
-        const int width = metrics.horizontalAdvance(QString::fromStdString(x[i].Text));
-        EXPECT_EQ(x[i].TextLeft, 50 + 20 * i - width / 2);
+        const int width = metrics.horizontalAdvance(QString::fromStdString(text));
+        EXPECT_EQ(x[i].TextLeft, i < 20 ? 50 + 20 * i - width / 2 : 450 + RightMargin - width);
         EXPECT_EQ(x[i].TextTop, 213);
         EXPECT_EQ(RowsOf(50 + 20 * i, 210, 212, Black), Range(210, 212)) << i; // the tick
     }

@@ -298,7 +298,7 @@ TEST_F(GraphicsFormTest, ClosingWritesTheCsvFilesOnlyOnceTheRunHasEnded) {
     EXPECT_FALSE(fs::exists(csv + ".csv"));
     EXPECT_EQ(list.Count(), 3);
 
-    ASSERT_TRUE(window->CloseForGood());
+    ASSERT_TRUE(window->CloseForGood(true));
     std::ifstream in(csv + ".csv", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -307,7 +307,7 @@ TEST_F(GraphicsFormTest, ClosingWritesTheCsvFilesOnlyOnceTheRunHasEnded) {
     EXPECT_EQ(Figures(), "");
     EXPECT_EQ(collections[0]->Figure(), nullptr);
     collections[0]->Collect(13, 4); // the model may still record: nothing is drawn
-    EXPECT_TRUE(window->CloseForGood());
+    EXPECT_TRUE(window->CloseForGood(true));
 }
 
 } // namespace
