@@ -163,8 +163,8 @@ void OrvekCollectionData::ClearValues() {
     xNondecreasing_ = true;
     count_ = 0;
     sumY_ = sumSquaresY_ = runningMean_ = squaredDeviations_ = 0;
-    smallestX_ = smallestY_ = 1.7E307;
-    largestX_ = largestY_ = -1.7E307;
+    smallestX_ = smallestY_ = Never;
+    largestX_ = largestY_ = -Never;
     quantileClasses_.fill(0);
     quantileWidth_ = -1;
     quantileOrigin_ = 0;

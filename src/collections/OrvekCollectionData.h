@@ -8,6 +8,7 @@
 
 #include "collections/CollectionTypes.h"
 #include "collections/SafeTextFile.h"
+#include "kernel/KernelTypes.h"
 
 #include <array>
 #include <cstdint>
@@ -131,10 +132,10 @@ private:
     // sums above, they keep their precision for data whose spread is small against its size.
     double runningMean_ = 0;
     double squaredDeviations_ = 0;
-    double smallestX_ = 1.7E307;
-    double largestX_ = -1.7E307;
-    double smallestY_ = 1.7E307;
-    double largestY_ = -1.7E307;
+    double smallestX_ = Never;
+    double largestX_ = -Never;
+    double smallestY_ = Never;
+    double largestY_ = -Never;
     TColor color_ = ColorRed;
     std::string csvFile_;
     CollectionFigure* figure_ = nullptr;

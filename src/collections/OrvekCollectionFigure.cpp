@@ -59,7 +59,7 @@ void OrvekCollectionFigure::MakeHistograms() {
     for (OrvekCollectionData* collection : collections_) {
         std::vector<THistogramClass>& classes = collection->ClassCounts;
         classes.clear();
-        classes.push_back({-1.7E307, 0, 0, collection->Color()});
+        classes.push_back({-Never, 0, 0, collection->Color()});
         for (std::int32_t i = 0; i < Classes; ++i)
             classes.push_back({MinY + i * ClassWidth, 0, 0, collection->Color()});
         classes.push_back({MinY + Classes * ClassWidth, 0, 0, collection->Color()});

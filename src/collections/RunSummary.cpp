@@ -18,14 +18,6 @@
 namespace orvek {
 namespace {
 
-// A queue's average length brought up to the clock, as UpdateAverageLength would.
-double AverageLengthNow(const OrvekQueue& q) {
-    const double now = Now();
-    if (now <= q.StatisticsStart() || now <= q.LastChange()) return q.AvgLength();
-    return ((now - q.LastChange()) * q.Length() + (q.LastChange() - q.StatisticsStart()) * q.AvgLength()) /
-           (now - q.StatisticsStart());
-}
-
 struct Column {
     const char* name;   // in the JSON objects
     const char* header; // of the table
@@ -68,7 +60,7 @@ std::vector<Row> QueueSummaryRows() {
     const TQueueLink& ring = QueueRing();
     for (const TQueueLink* link = ring.Next(); link != &ring; link = link->Next()) {
         const OrvekQueue& q = *link->Queue();
-        rows.push_back({Text(q.Name()), Count(q.Length()), Number(AverageLengthNow(q)), Count(q.MinLength()),
+        rows.push_back({Text(q.Name()), Count(q.Length()), Number(q.AvgLengthUntilNow()), Count(q.MinLength()),
                         Count(q.MaxLength()), Count(q.TotalPassed()), Count(q.DirectCount()),
                         Number(q.AvgWaitingTime()),
                         q.TotalPassed() > 0 ? Number(q.MinWaitingTime()) : Missing(),

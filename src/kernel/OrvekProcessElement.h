@@ -55,6 +55,7 @@ public:
     void CancelProcess();              // keeps it; status Passive
     void CancelResume();               // discards a kept process
     bool Scheduled() const { return notice_ != nullptr; }
+    bool Passive() const { return Status == esPassive; } // passivated, or taken out of the schedule with its process kept
     bool HasKeptStack() const { return static_cast<bool>(KeptStack); }
 
     std::string Name;

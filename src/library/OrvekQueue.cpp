@@ -49,6 +49,12 @@ TNode* OrvekQueue::FindMembership(const OrvekElement* e) const {
     return nullptr;
 }
 
+double OrvekQueue::AvgLengthUntilNow() const {
+    const double now = Now();
+    if (now <= statisticsStart_ || now <= lastChange_) return avgLength_;
+    return ((now - lastChange_) * length_ + (lastChange_ - statisticsStart_) * avgLength_) / (now - statisticsStart_);
+}
+
 void OrvekQueue::UpdateAverageLength() {
     const double t = Now();
     if (t != statisticsStart_)

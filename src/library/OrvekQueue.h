@@ -63,6 +63,8 @@ public:
     double StatisticsStart() const { return statisticsStart_; }
     double LastChange() const { return lastChange_; }
     double AvgLength() const { return avgLength_; } // up to LastChange
+    // The average length up to the clock: the length has held since the last change.
+    double AvgLengthUntilNow() const;
     std::int32_t MinLength() const { return minLength_; }
     std::int32_t MaxLength() const { return maxLength_; }
     double AvgWaitingTime() const { return avgWaitingTime_; }

@@ -40,6 +40,7 @@ void Prepare(OrvekElement& element, TElementStatus status) {
         break; // only inside its own process
     }
     ASSERT_EQ(element.Status, status);
+    EXPECT_EQ(element.Passive(), status == esPassive);
 }
 
 struct Operation {
@@ -91,6 +92,7 @@ TEST_F(LifecycleTest, TransitionsAtSetUp) {
         EXPECT_EQ(element->EventTime, c.eventTime);
         EXPECT_EQ(element->RemainingTime(), c.remainingTime);
         EXPECT_EQ(element->Scheduled(), c.to == esScheduledOnTime || c.to == esScheduledOnState);
+        EXPECT_EQ(element->Passive(), c.to == esPassive);
     }
 }
 

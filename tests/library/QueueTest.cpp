@@ -62,6 +62,24 @@ TEST_F(QueueTest, AverageLengthSurvivesARunThatRunsOutOfEvents) {
     EXPECT_DOUBLE_EQ(queue->AvgLength(), 1.25); // (2 x 1 + 1 x 2 + 1 x 1) / 4
 }
 
+// AvgLength stands at the last change; AvgLengthUntilNow counts the length held since then,
+// without changing the queue.
+TEST_F(QueueTest, TheAverageLengthUntilNowCountsTheLengthHeldSinceTheLastChange) {
+    OrvekQueue* queue = MakeQueue("Q");
+    Make<Item>()->EnterQueue(*queue);
+    Make<Item>()->EnterQueue(*queue);
+    EXPECT_EQ(queue->AvgLengthUntilNow(), 0); // no time has passed
+    SetClock(10);
+    EXPECT_EQ(queue->AvgLength(), 0);
+    EXPECT_DOUBLE_EQ(queue->AvgLengthUntilNow(), 2);
+    EXPECT_EQ(queue->LastChange(), 0);
+    queue->FirstElement()->LeaveQueue(*queue); // length 1 from 10
+    SetClock(40);
+    EXPECT_DOUBLE_EQ(queue->AvgLengthUntilNow(), 1.25); // (10 x 2 + 30 x 1) / 40
+    queue->UpdateAverageLength();
+    EXPECT_EQ(queue->AvgLength(), queue->AvgLengthUntilNow());
+}
+
 TEST_F(QueueTest, BeforeAnyDepartureTheWaitingTimesAreAtTheirStart) {
     OrvekQueue* queue = MakeQueue("Q");
     Make<Item>()->EnterQueue(*queue);
