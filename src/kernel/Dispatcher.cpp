@@ -35,7 +35,7 @@ void StartSimulation() {
 }
 
 void RunSimulation() {
-    Kernel& k = RequireKernel("RunSimulation");
+    KernelState& k = RequireKernel("RunSimulation");
     // A run after another one goes on from the clock (a warm-up, then the measurement): the
     // notices waiting and the statistics gathered so far stay valid.
     if (!k.stepMode) k.status.RunState = rsRunning;
@@ -45,7 +45,7 @@ void RunSimulation() {
 }
 
 void Dispatcher::Dispatch() {
-    Kernel& k = *kernel;
+    KernelState& k = *kernel;
     TOrvekStatus& status = k.status;
     for (;;) {
         // 0. No run is going on: nothing to dispatch.
@@ -99,13 +99,13 @@ void Dispatcher::Dispatch() {
 }
 
 void Dispatcher::HandleBreakOrInterrupt(double nextTime) {
-    const Kernel& k = *kernel;
+    const KernelState& k = *kernel;
     const bool breakDue = k.breakTime != NoTime && nextTime >= k.breakTime;
     if (breakDue || k.interruptTime != NoTime) InterruptRun(breakDue);
 }
 
 void Dispatcher::InterruptRun(bool breakDue) {
-    Kernel& k = *kernel;
+    KernelState& k = *kernel;
     if (k.status.RunState == rsInterrupted && k.interruptedBeforeActivation == k.activations) {
         // Still waiting at the interrupt of this very event (a key pressed in the round that
         // follows a due break): the request has been met.
@@ -139,7 +139,7 @@ bool Dispatcher::WaitUntilAllowed() {
 }
 
 void Dispatcher::EndRun() {
-    Kernel& k = *kernel;
+    KernelState& k = *kernel;
     // A run ends at its stop time, whether or not events wait beyond it. A run without one
     // (the stop time never) ends when it has run out of events, and its clock stays at the
     // last event: at never, every time-weighted statistic brought up to date after the run
@@ -161,7 +161,7 @@ void Dispatcher::DestroyFinishedElements() {
 }
 
 void Dispatcher::ResumeCurrent(TEventNotice* notice) {
-    Kernel& k = *kernel;
+    KernelState& k = *kernel;
     OrvekProcessElement* element = notice->Element;
     element->Status = esCurrent;
     k.status.CurrentElement = element;
@@ -184,7 +184,7 @@ void Dispatcher::ResumeCurrent(TEventNotice* notice) {
 }
 
 void Dispatcher::RunProcess(OrvekProcessElement* element, boost::context::fiber process) {
-    Kernel& k = *kernel;
+    KernelState& k = *kernel;
     ProcessSwitch::Run(process, element);
     const Suspension why = k.handover.Why; // a discard below writes its own
     switch (why) {

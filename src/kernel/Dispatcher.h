@@ -2,6 +2,8 @@
 // Running a simulation: the dispatcher loop on the caller's stack, and the hop with which
 // code running in a process gets a call done on that stack.
 
+#include "kernel/ServerTexts.h"
+
 #include <functional>
 #include <string>
 
@@ -39,6 +41,20 @@ public:
     virtual std::string FailureText() const = 0;
 };
 void SetServerLink(ServerLink* link); // not owned; nullptr removes it
+
+// The times a coordinating server gives, all taken here under one set of rules.
+enum class ServerTime : unsigned char {
+    Greeting, // the model's time zero: the clock and every scheduled time move to it
+    Granted,  // the go-ahead to the time asked for (or to another)
+    Stop,     // the run's new stop time
+    Told,     // the server's time, told with a message for the model
+};
+void TakeServerTime(ServerTime what, double time);
+// What the server says for the model: left for the per-event callback, which is called now.
+void PostServerMessage(std::string message);
+void PostServerQuestion(TQuestion question);
+// A line about the link, for the trace: left for the per-event callback, which is called now.
+void PostLinkTrace(std::string line);
 void SetContinueFlag();               // the server has given its permission
 bool ServerLost();                    // the link failed or closed during the run, and the run ended for it
 

@@ -4,18 +4,23 @@
 // of the run, and tells it of every event scheduled from outside a process. Uncoupled, every
 // question is answered yes at once. A link that cannot be made, or that closes during the
 // run, ends the run at the current clock: without the server's permission the run can never
-// go on. Kernel-internal; part of the Kernel object.
+// go on. Kernel-internal; part of the kernel's state.
 
 #include <cstdint>
 #include <utility>
 
 namespace orvek {
 
+class KernelState;
 class ServerLink;
 struct TEventNotice;
 
 class ServerPacing {
 public:
+    explicit ServerPacing(KernelState& owner) : owner_(owner) {}
+    ServerPacing(const ServerPacing&) = delete;
+    ServerPacing& operator=(const ServerPacing&) = delete;
+
     ServerLink* Link = nullptr; // not owned
 
     bool Coupled() const;
@@ -53,6 +58,7 @@ private:
     bool WaitForServer();
     void GiveUp();
 
+    KernelState& owner_;
     bool continueFlag_ = false;
     bool nextEventAnnounced_ = false;
     bool serverLost_ = false;

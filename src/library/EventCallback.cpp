@@ -34,7 +34,7 @@ void RefreshAnimation(RunWindow* runWindow, CallbackSettings& settings, double t
 [[gnu::noinline]] void ServeEvent(Library& library) {
     CallbackSettings& settings = library.callback;
     RunWindow* runWindow = library.runWindow;
-    TOrvekStatus& status = Status();
+    const TOrvekStatus& status = Status();
     const bool traceOn = Trace().TraceOn;
     if (status.PendingQuestion && settings.QuestionHandler) {
         const TQuestion question = std::move(*TakePendingQuestion());

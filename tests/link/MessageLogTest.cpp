@@ -6,6 +6,7 @@
 #include "kernel/Kernel.h"
 
 #include "../support/WorkingFolder.h"
+#include "../support/WritableStatus.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ class MessageLogTest : public ::testing::Test {
 protected:
     MessageLogTest() { SetModelName("model"); }
 
-    void At(double clock) { Status().Clock = clock; }
+    void At(double clock) { orvek::testing::WritableStatus().Clock = clock; }
 
     WorkingFolder folder;
     Kernel kernel;
@@ -87,7 +88,7 @@ TEST(MessageLogSeparator, TheClockUsesTheKernelsDecimalSeparator) {
     Kernel kernel(',');
     SetModelName("comma");
     MessageLog log;
-    Status().Clock = 1234.567;
+    orvek::testing::WritableStatus().Clock = 1234.567;
     log.StartLogging();
     log.LogMessage("x", " received: ");
     EXPECT_EQ(ReadWholeFile("comma.log"), "***1234,57 start logging\r\n1234,57 received: x\r\n");
