@@ -1,8 +1,8 @@
 #include "desktop/OrvekAnimationForm.h"
 
-#include "animation/AnimationScene.h"
+#include <orvek/animation/AnimationScene.h>
+#include <orvek/animation/GMP.h>
 #include "animation/CameraControl.h"
-#include "animation/GMP.h"
 #include "desktop/CameraForm.h"
 #include "desktop/GMPView.h"
 

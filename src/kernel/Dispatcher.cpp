@@ -1,10 +1,11 @@
-#include "kernel/Dispatcher.h"
+#include <orvek/kernel/Dispatcher.h>
 
+#include <orvek/kernel/Host.h>
+#include <orvek/kernel/Temporarily.h>
 #include "kernel/CurrentKernel.h"
-#include "kernel/Host.h"
 #include "kernel/ModelError.h"
 #include "kernel/ProcessSwitch.h"
-#include "kernel/Temporarily.h"
+#include "kernel/SuspendedProcess.h"
 
 #include <string>
 #include <utility>
@@ -177,7 +178,7 @@ void Dispatcher::ResumeCurrent(TEventNotice* notice) {
     }
 
     k.set.Unlink(notice);
-    boost::context::fiber process = notice->Stack.Take();
+    boost::context::fiber process = SuspendedProcess::Take(notice->Stack);
     k.set.Release(notice);
     if (!process) process = ProcessSwitch::NewProcess(element);
     RunProcess(element, std::move(process));
@@ -194,14 +195,14 @@ void Dispatcher::RunProcess(OrvekProcessElement* element, boost::context::fiber 
         if (until == k.status.Clock && k.handover.HoldTime > 0) [[unlikely]]
             TimeAbsorbed("Hold", *element, k.handover.HoldTime, k.status.Clock);
         element->resumePoint_ = OrvekProcessElement::ResumePoint::AfterHold;
-        k.set.ScheduleOnTime(element, until, k.status.Clock, TSavedStack(std::move(process), element));
+        k.set.ScheduleOnTime(element, until, k.status.Clock, SuspendedProcess::Save(std::move(process), element));
         k.pacing.AnnounceNewEvent();
         return;
     }
     case Suspension::StandBy: {
         const bool keepPlace = element->resumePoint_ == OrvekProcessElement::ResumePoint::AfterStandBy;
         element->resumePoint_ = OrvekProcessElement::ResumePoint::AfterStandBy;
-        k.set.ScheduleOnState(element, !keepPlace, k.status.Clock, TSavedStack(std::move(process), element));
+        k.set.ScheduleOnState(element, !keepPlace, k.status.Clock, SuspendedProcess::Save(std::move(process), element));
         k.pacing.AnnounceNewEvent();
         return;
     }
@@ -209,7 +210,7 @@ void Dispatcher::RunProcess(OrvekProcessElement* element, boost::context::fiber 
         // No notice: the element keeps its process until a Resume schedules it again.
         element->resumePoint_ = OrvekProcessElement::ResumePoint::AfterPassivate;
         element->Status = esPassive;
-        element->KeptStack = TSavedStack(std::move(process), element);
+        element->KeptStack = SuspendedProcess::Save(std::move(process), element);
         return;
     case Suspension::Returned: // the process has ended: nothing to discard
     case Suspension::Finish:

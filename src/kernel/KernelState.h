@@ -4,14 +4,14 @@
 // Kernel-internal: the layers above reach it only through the calls of Kernel.h, and a
 // model never sees it. The current one is `kernel` (CurrentKernel.h).
 
-#include "kernel/Dispatcher.h"
-#include "kernel/Host.h"
-#include "kernel/Kernel.h"
-#include "kernel/Nested.h"
+#include <orvek/kernel/Dispatcher.h>
+#include <orvek/kernel/Host.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/Nested.h>
+#include <orvek/kernel/Trace.h>
 #include "kernel/ProcessExit.h"
 #include "kernel/SequencingSet.h"
 #include "kernel/ServerPacing.h"
-#include "kernel/Trace.h"
 
 #include <boost/context/fiber.hpp>
 

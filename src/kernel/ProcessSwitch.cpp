@@ -1,10 +1,11 @@
 #include "kernel/ProcessSwitch.h"
 
+#include <orvek/kernel/OrvekProcessElement.h>
+#include <orvek/kernel/Temporarily.h>
 #include "kernel/CurrentKernel.h"
 #include "kernel/ModelError.h"
-#include "kernel/OrvekProcessElement.h"
 #include "kernel/StackPool.h"
-#include "kernel/Temporarily.h"
+#include "kernel/SuspendedProcess.h"
 
 #include <signal.h>
 
@@ -17,6 +18,8 @@
 #include <utility>
 
 namespace orvek {
+
+static_assert(OrvekProcessElement::MaxStackSize == StackPool::MaxUsableSize);
 
 boost::context::fiber ProcessSwitch::NewProcess(OrvekProcessElement* element) {
     const std::size_t size = element->StackSize();
@@ -85,6 +88,10 @@ void ProcessSwitch::ReportFailure(const OrvekProcessElement& element) {
         ModelError(ModelErrorId::ProcessException, {element.Name, what});
     }
     }
+}
+
+void TSavedStack::Discard() {
+    if (context_ != nullptr) DiscardProcess(SuspendedProcess::Take(*this), owner_);
 }
 
 void DiscardProcess(boost::context::fiber process, OrvekProcessElement* owner) {

@@ -1,7 +1,7 @@
 #include "kernel/ServerPacing.h"
 
+#include <orvek/kernel/Host.h>
 #include "kernel/KernelState.h"
-#include "kernel/Host.h"
 
 namespace orvek {
 

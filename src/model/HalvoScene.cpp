@@ -1,6 +1,6 @@
 #include "model/HalvoScene.h"
 
-#include "kernel/Kernel.h"
+#include <orvek/kernel/Kernel.h>
 
 #include <algorithm>
 #include <cmath>

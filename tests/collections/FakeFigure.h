@@ -2,9 +2,9 @@
 // A figure and a status line that record what a collection asks of them, in one shared log,
 // and whether each call came on a process stack.
 
+#include <orvek/collections/OrvekCollectionData.h>
+#include <orvek/kernel/Dispatcher.h>
 #include "collections/CollectionFigure.h"
-#include "collections/OrvekCollectionData.h"
-#include "kernel/Dispatcher.h"
 
 #include <map>
 #include <string>
