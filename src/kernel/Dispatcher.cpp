@@ -166,8 +166,9 @@ void Dispatcher::ResumeCurrent(TEventNotice* notice) {
     OrvekProcessElement* element = notice->Element;
     element->Status = esCurrent;
     k.status.CurrentElement = element;
-    // Only time notices move the clock; a state notice runs at the current clock.
-    if (notice->NoticeKind == TEventNotice::OnTime && k.status.Clock != notice->Time)
+    // Only time notices move the clock, and only forward: a state notice, and a time notice
+    // that a coordinating server's time has overtaken, run at the current clock.
+    if (notice->NoticeKind == TEventNotice::OnTime && k.status.Clock < notice->Time)
         k.status.Clock = notice->Time;
     element->EventTime = Never;
     ++k.activations;

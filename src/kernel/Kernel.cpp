@@ -3,6 +3,7 @@
 #include "kernel/CurrentKernel.h"
 #include "kernel/ModelError.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -187,22 +188,44 @@ std::uint64_t ActivationCount() {
     return kernel ? kernel->activations : 0;
 }
 
-void TakeServerTime(ServerTime what, double time) {
+namespace {
+// A line about a server's time for the trace, written at once by the per-event callback.
+void TraceServerTime(KernelState& k, std::string line) {
+    k.status.PendingTrace = std::move(line);
+    k.CallEventCallback();
+}
+} // namespace
+
+// The clock never goes back and never passes the stop time: a time below the clock leaves
+// the clock as it is, a stop time below it ends the run at the clock, and a time past the
+// stop time ends the run as a failure (the run cannot reach its end the way it was asked to).
+bool TakeServerTime(ServerTime what, double time) {
     KernelState& k = RequireKernel("TakeServerTime");
-    switch (what) {
-    case ServerTime::Greeting:
-        k.status.Clock = time;
-        // The model's time zero becomes the server's time.
-        k.set.ShiftTimes(time);
-        return;
-    case ServerTime::Granted:
-    case ServerTime::Told:
-        k.status.Clock = time;
-        return;
-    case ServerTime::Stop:
-        k.stopTime = time;
-        return;
+    const double clock = k.status.Clock;
+    if (what == ServerTime::Stop) {
+        if (time < clock)
+            TraceServerTime(k, "Stop time " + FormatFixed(time, 2) + " from the server is before the clock: the run ends now");
+        k.stopTime = std::max(time, clock);
+        return time >= clock;
     }
+    if (what == ServerTime::Greeting && std::exchange(k.greeted, true)) {
+        TraceServerTime(k, "Ignored a second greeting from the server (time " + FormatFixed(time, 2) + ")");
+        return false;
+    }
+    if (time < clock) {
+        TraceServerTime(k, "Time " + FormatFixed(time, 2) + " from the server is before the clock: the clock stays");
+        return false;
+    }
+    if (time > k.stopTime) {
+        k.pacing.Refuse("The simulation server moved the time to " + FormatFixed(time, 2) +
+                        ", past the stop time " + FormatFixed(k.stopTime, 2) + ". The run ends at time " +
+                        FormatFixed(clock, 2) + ".");
+        return false;
+    }
+    // The model's time zero becomes the server's time: every event moves with the clock.
+    if (what == ServerTime::Greeting) k.set.ShiftTimes(time - clock);
+    k.status.Clock = time;
+    return true;
 }
 
 void PostServerMessage(std::string message) {

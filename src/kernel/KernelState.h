@@ -74,6 +74,7 @@ public:
     std::uint64_t activations = 0;
     std::uint64_t interruptedBeforeActivation = UINT64_MAX; // the activation count at the last interrupt
     ServerPacing pacing{*this};
+    bool greeted = false; // a coordinating server's greeting has come
 
     // Process switching.
     boost::context::fiber dispatcherContext; // while a process runs: where it hands control back

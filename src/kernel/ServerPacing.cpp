@@ -70,6 +70,12 @@ bool ServerPacing::WaitForServer() {
     return true;
 }
 
+void ServerPacing::Refuse(const std::string& why) {
+    givenUp_ = true;
+    if (owner_.stopTime > owner_.status.Clock) owner_.stopTime = owner_.status.Clock;
+    if (!std::exchange(serverLost_, true)) CurrentHost().Warning(why);
+}
+
 // The run cannot go on: it ends at the current clock, and the user learns why once.
 void ServerPacing::GiveUp() {
     KernelState& k = owner_;

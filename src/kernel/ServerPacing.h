@@ -7,6 +7,7 @@
 // go on. Kernel-internal; part of the kernel's state.
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 namespace orvek {
@@ -47,6 +48,9 @@ public:
     bool TakeAnnouncement() { return std::exchange(nextEventAnnounced_, false); }
     void ForgetAnnouncement() { nextEventAnnounced_ = false; }
     void Continue() { continueFlag_ = true; } // the server's permission has come
+    // The server has said what the run cannot take: the run ends at the current clock, as a
+    // failure the user learns of (`why`).
+    void Refuse(const std::string& why);
     // The link closed or failed during a run, and the run ended for it.
     bool ServerLost() const { return serverLost_; }
     // The run cannot go on without the server's permission and ends now, whatever events

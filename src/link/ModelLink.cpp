@@ -20,12 +20,18 @@ const std::string ReceivedTag = " received: ";
 // A number in a received message that does not convert: the rest of that receive is lost.
 struct BadNumber {};
 
-// A time: trimmed, then read with the user's decimal separator; from 0 to the latest time a
-// run may be given, or the clock could be broken for good (a clock that no hold moves on, a
-// greeting that absorbs every hold).
+// Times on the wire have a point, whatever the user's separator: models and servers in
+// different regions talk to each other.
+std::string WireTime(double time) {
+    return FormatFixed(time, 2, '.');
+}
+
+// A time: trimmed, then read with a point; from 0 to the latest time a run may be given, or
+// the clock could be broken for good (a clock that no hold moves on, a greeting that
+// absorbs every hold).
 double TimeField(std::string_view text) {
     double value = 0;
-    if (!ParseNumber(Trimmed(std::string(text)), value) || !(value >= 0 && value <= LatestTime))
+    if (!ParseNumber(Trimmed(std::string(text)), value, '.') || !(value >= 0 && value <= LatestTime))
         throw BadNumber{};
     return value;
 }
@@ -94,12 +100,12 @@ void ModelLink::ConnectToServer() {
 
 void ModelLink::SendContinue(double time) {
     askedTime_ = time;
-    askedText_ = FormatFixed(time, 2);
+    askedText_ = WireTime(time);
     SendToServer("$$continue:" + askedText_ + std::string(LineEnd));
 }
 
 void ModelLink::SendNewEvent(double time) {
-    SendToServer("$$newevent:" + FormatFixed(time, 2) + std::string(LineEnd));
+    SendToServer("$$newevent:" + WireTime(time) + std::string(LineEnd));
 }
 
 void ModelLink::Close() {
@@ -131,13 +137,13 @@ void ModelLink::SendToServer(const std::string& text) {
         CurrentHost().Warning("Error sending message: " + WithoutLineEnd(text));
 }
 
-// Lines end with a line feed (a carriage return before it is dropped with the blanks) and
-// may arrive in pieces: the start of a line waits for the rest, up to MaxLineLength.
+// Lines end with a line feed or a carriage return (both, or either alone: the empty line
+// between a CR and its LF is dropped with the blanks) and may arrive in pieces: the start of a line waits for the rest, up to MaxLineLength.
 void ModelLink::CheckServerAnswer(std::string_view received) {
     std::size_t start = 0;
     try {
         while (start < received.size()) {
-            const std::size_t end = received.find('\n', start);
+            const std::size_t end = received.find_first_of("\r\n", start);
             const std::size_t stop = end == std::string_view::npos ? received.size() : end;
             const std::string_view piece = received.substr(start, stop - start);
             start = stop == received.size() ? stop : stop + 1;
@@ -199,7 +205,7 @@ void ModelLink::HandleMessage(std::string message) {
         // exact time back, or a coupled run would drift from the same run uncoupled (a
         // process waiting for a condition runs at the clock as it stands).
         const double granted = TimeField(rest);
-        TakeServerTime(ServerTime::Granted, FormatFixed(granted, 2) == askedText_ ? askedTime_ : granted);
+        TakeServerTime(ServerTime::Granted, WireTime(granted) == askedText_ ? askedTime_ : granted);
         Log(message, ReceivedTag);
         SetContinueFlag();
         return;
