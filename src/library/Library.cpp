@@ -1,7 +1,11 @@
 #include <orvek/library/Library.h>
 
 #include <orvek/library/ElementRegistries.h>
+#include <orvek/library/OrvekElement.h>
 #include <orvek/library/OrvekQueue.h>
+#include <orvek/library/OrvekResource.h>
+
+#include <initializer_list>
 
 namespace orvek {
 namespace {
@@ -21,6 +25,25 @@ Library::Library() = default;
 Library::~Library() {
     const auto current = CurrentWhileHere(); // its own registries, whatever is current now
     ElementRegistriesShutDown();
+    for (OrvekResource* resource : resources)
+        resource->library_ = nullptr;
+}
+
+void ShiftModelTimes(double by) {
+    Library& library = CurrentLibrary();
+    if (library.ring) {
+        for (TQueueLink* link = library.ring->Next(); link != library.ring.get(); link = link->Next())
+            link->Queue()->ShiftTimes(by);
+    }
+    for (OrvekQueue* own : {library.allElements.get(), library.claimers.get()}) {
+        if (own != nullptr) own->ShiftTimes(by);
+    }
+    if (library.allElements) {
+        for (OrvekElement* e = library.allElements->FirstElement(); e != nullptr; e = library.allElements->Successor(e))
+            e->CreationTime += by;
+    }
+    for (OrvekResource* resource : library.resources)
+        resource->ShiftTimes(by);
 }
 
 Library& CurrentLibrary() {

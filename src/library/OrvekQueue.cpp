@@ -169,6 +169,13 @@ bool OrvekQueue::Contains(const OrvekElement* e) const {
     return e != nullptr && FindMembership(e) != nullptr;
 }
 
+void OrvekQueue::ShiftTimes(double by) {
+    statisticsStart_ += by;
+    lastChange_ += by;
+    for (TNode* node = head_.next_; node != &head_; node = node->next_)
+        node->entryTime_ += by;
+}
+
 void OrvekQueue::ResetStatistics() {
     avgLength_ = length_;
     minLength_ = length_;

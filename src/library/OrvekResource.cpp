@@ -3,9 +3,11 @@
 #include <orvek/kernel/Dispatcher.h>
 #include <orvek/kernel/Kernel.h>
 #include <orvek/kernel/Statements.h>
+#include <orvek/library/Library.h>
 #include <orvek/library/OrvekElement.h>
 #include "kernel/ModelError.h"
 
+#include <algorithm>
 #include <string>
 
 namespace orvek {
@@ -30,12 +32,14 @@ void OrvekResource::Claim::Unlink() {
 }
 
 OrvekResource::OrvekResource(const std::string& name, std::int32_t capacity)
-    : claimants_(name), capacity_(capacity) {
+    : library_(&CurrentLibrary()), claimants_(name), capacity_(capacity) {
     if (capacity < 1) ModelError(ModelErrorId::ResourceCapacity, {name, std::to_string(capacity)});
     statisticsStart_ = lastChange_ = Now();
+    library_->resources.push_back(this);
 }
 
 OrvekResource::~OrvekResource() {
+    if (library_ != nullptr) std::erase(library_->resources, this);
     while (claims_.next != &claims_) {
         Claim* claim = claims_.next;
         claim->resource = nullptr;
@@ -149,6 +153,11 @@ double OrvekResource::AvgInUse() const {
     const double now = Now();
     if (now <= statisticsStart_) return inUse_;
     return (busyArea_ + inUse_ * (now - lastChange_)) / (now - statisticsStart_);
+}
+
+void OrvekResource::ShiftTimes(double by) {
+    statisticsStart_ += by;
+    lastChange_ += by;
 }
 
 void OrvekResource::ResetStatistics() {

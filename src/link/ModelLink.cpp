@@ -3,6 +3,7 @@
 #include <orvek/kernel/Host.h>
 #include <orvek/kernel/Kernel.h>
 #include <orvek/kernel/TextFormat.h>
+#include <orvek/library/Library.h>
 #include <orvek/link/LinkTransport.h>
 #include <orvek/link/MessageLog.h>
 #include <orvek/link/ServerMessages.h>
@@ -194,7 +195,8 @@ void ModelLink::HandleMessage(std::string message) {
         const FieldSplit fields = Fields(rest);
         const double time = TimeField(fields.Rest);
         modelId_ = fields.First;
-        TakeServerTime(ServerTime::Greeting, time);
+        const double before = Now();
+        if (TakeServerTime(ServerTime::Greeting, time)) ShiftModelTimes(time - before);
         Log(message, ReceivedTag);
         SendToServer("$$name:" + GetModelName() + std::string(LineEnd));
         SetContinueFlag();

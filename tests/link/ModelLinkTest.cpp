@@ -3,6 +3,10 @@
 
 #include <orvek/link/LinkTransport.h>
 #include <orvek/link/MessageLog.h>
+#include <orvek/library/ElementRegistries.h>
+#include <orvek/library/Library.h>
+#include <orvek/library/OrvekElement.h>
+#include <orvek/library/OrvekQueue.h>
 #include <orvek/link/ModelLink.h>
 
 #include "../kernel/KernelFixture.h"
@@ -130,6 +134,34 @@ TEST_F(ModelLinkTest, TimesOnTheWireHaveAPointWhateverTheUsersSeparator) {
     EXPECT_EQ(Now(), 20);
     Receive("$$simtime:30.00\r\n");
     EXPECT_EQ(Now(), 30);
+}
+
+// Greeted at 100, a run to 120 has the statistics of the same 20 time units alone: what the
+// model did before the greeting (at its time zero) happened at the greeting's time.
+TEST_F(ModelLinkTest, ALateGreetingStartsTheStatisticsAtItsTime) {
+    Library library;
+    ElementRegistriesStartUp();
+    OrvekQueue queue("Q");
+    OrvekElement early("Early", &OrvekProcessElement::Process); // data, never started
+    OrvekElement late("Late", &OrvekProcessElement::Process);
+    queue.AddToTail(&early); // at time 0, before the greeting
+    auto* p = new Scripted("P", [&](Scripted&) {
+        Hold(5);
+        queue.AddToTail(&late);
+        Hold(5);
+        queue.Remove(&early);
+    });
+    owned.emplace_back(p);
+    p->ScheduleProcess(0);
+    SetServerAddress("localhost");
+    SetStopTime(120);
+    GrantEverything("$$hello:7!!100.00\r\n");
+    RunSimulation();
+    ASSERT_EQ(Now(), 120);
+    EXPECT_EQ(queue.StatisticsStart(), 100);
+    EXPECT_DOUBLE_EQ(queue.AvgLengthUntilNow(), (5 * 1 + 5 * 2 + 10 * 1) / 20.0); // 0.3125 unshifted
+    EXPECT_EQ(queue.AvgWaitingTime(), 10);                                          // 110 unshifted
+    EXPECT_EQ(early.CreationTime, 100);
 }
 
 TEST_F(ModelLinkTest, AStopFromTheServerEndsTheRunAtItsTime) {

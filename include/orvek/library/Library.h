@@ -14,10 +14,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace orvek {
 
 class OrvekQueue;
+class OrvekResource;
 
 // A new library becomes the current one; the one it replaces is current again when it goes.
 class Library : public Nested<Library> {
@@ -39,9 +41,18 @@ public:
     RunWindow* runWindow = nullptr;
     // A process has been told that interrupting itself does nothing (once per program).
     bool selfInterruptWarned = false;
+    // The resources made while this library was current (a resource that outlives it is
+    // told so when it goes).
+    std::vector<OrvekResource*> resources;
 };
 
 // The current library.
 Library& CurrentLibrary();
+
+// The model's time zero has become a coordinating server's time: every time the current
+// library holds (the queues' statistics and entry times, the resources' statistics, the
+// elements' creation times) moves later by `by`, as the kernel's notices did, so that the
+// statistics start at the greeting.
+void ShiftModelTimes(double by);
 
 } // namespace orvek

@@ -50,6 +50,9 @@ public:
     // Brings AvgLength up to the clock; called before every change of Length.
     void UpdateAverageLength();
     void ResetStatistics();
+    // Every time the queue holds (its statistics' start, its last change, its members' entry
+    // times) moves later by `by`: the model's time zero has become a coordinating server's time.
+    void ShiftTimes(double by);
 
     // A new plain queue "Copy_" + Name with this queue's members, entered at its tail now.
     std::unique_ptr<OrvekQueue> Copy() const;

@@ -33,6 +33,7 @@
 
 namespace orvek {
 
+class Library;
 class OrvekElement;
 class OrvekProcessElement;
 
@@ -68,8 +69,12 @@ public:
     double Utilisation() const { return AvgInUse() / capacity_; }
     // Starts the statistics afresh at the clock, the claimants' queue's with them.
     void ResetStatistics();
+    // The statistics' times move later by `by` (the claimants' queue's move with the queues').
+    void ShiftTimes(double by);
 
 private:
+    friend class Library; // which tells a resource that outlives it
+
     // One process's claim, on its stack from the moment it has to wait until Acquire returns.
     struct Claim {
         Claim() = default; // the ring's sentinel
@@ -95,6 +100,7 @@ private:
     void ChangeInUse(std::int32_t by);
     void Withdraw(Claim& claim); // a claim whose process is unwound before Acquire returned
 
+    Library* library_; // lists this resource while both live
     OrvekQueue claimants_;
     std::int32_t capacity_;
     std::int32_t inUse_ = 0;
