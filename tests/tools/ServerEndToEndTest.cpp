@@ -115,12 +115,14 @@ private:
     bool closed_ = false;
 };
 
-// A model that has connected and named itself; its greeting is checked on the way.
+// A model that has connected and named itself; its greeting is checked on the way. Until
+// the server has its name it holds no time back, so the model waits for an answer after it.
 struct Model {
     Model(int port, const std::string& name, const std::string& greeting) : link(port) {
         EXPECT_TRUE(link.Open());
         EXPECT_EQ(link.ReadLine(), greeting);
-        link.Send("$$name:" + name + "\r\n");
+        link.Send("$$name:" + name + "\r\n$$time:\r\n");
+        EXPECT_TRUE(link.ReadLine().value_or("").starts_with("$$time:"));
     }
     Connection link;
 };
@@ -282,8 +284,9 @@ TEST(ServerEndToEnd, IdleConnectionsNeitherHoldTimeNorKeepModelsOut) {
     EXPECT_EQ(model.link.ReadLine(), "$$continue:3.00");
     EXPECT_TRUE(idle.back()->ReadLine().value_or("").starts_with("$$hello:601!!"));
     EXPECT_TRUE(idle.front()->ReadLine().value_or("").starts_with("$$hello:2!!"));
-    EXPECT_EQ(idle.front()->ReadLine(),
-              "$$unknown:the server is full, and a newer connection takes the place of one that is no model");
+    // Made room for a later one, or reached its join timeout first (the connections come
+    // slowly once the listening queue is full): either way it is told before it is closed.
+    EXPECT_TRUE(idle.front()->ReadLine().value_or("").starts_with("$$unknown:"));
     EXPECT_TRUE(idle.front()->EndsWithin(5s));
     Model late(port, "Late", "$$hello:602!!3.00");
     model.link.Send("$$clients:\r\n");

@@ -19,6 +19,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvek::server {
@@ -88,6 +89,7 @@ private:
             const ClientId id = coordinator_.Join(Now(), from);
             if (id == 0) {
                 // Said before closing, so the client does not take it for a server that went away.
+                socket->setReadBufferSize(ReadChunk);
                 const std::string refusal = coordinator_.CapacityRefusal();
                 socket->write(refusal.data(), static_cast<qint64>(refusal.size()));
                 CloseAfterWriting(socket);
@@ -155,14 +157,16 @@ private:
             connection.RelayUnsent -= connection.Relays.front().second;
             connection.Relays.pop_front();
         }
-        if (connection.RelayUnsent <= RelayBacklog / 2 && !resumeQueued_) {
-            // Not from inside a write: the senders are read on the next round of the loop.
-            resumeQueued_ = true;
-            QTimer::singleShot(0, [this] {
-                resumeQueued_ = false;
-                ReadWhatMayBeRead();
-            });
-        }
+        if (connection.RelayUnsent <= RelayBacklog / 2) QueueReading();
+    }
+
+    // Not from inside a write: the senders are read on the next round of the loop.
+    void QueueReading() {
+        if (std::exchange(readingQueued_, true)) return;
+        QTimer::singleShot(0, [this] {
+            readingQueued_ = false;
+            ReadWhatMayBeRead();
+        });
     }
 
     // The client is gone, or is sent away with `reason`.
@@ -187,6 +191,7 @@ private:
         if (flushing_) return; // the outer round picks up what this one would have sent
         flushing_ = true;
         std::vector<ClientId> slow;
+        bool closed = false;
         for (bool more = true; more;) {
             for (const std::string& line : coordinator_.TakeLog())
                 if (!options_.Quiet) Print(line);
@@ -208,6 +213,7 @@ private:
                 if (out.Close) {
                     connections_.erase(found);
                     CloseAfterWriting(socket);
+                    closed = true;
                     continue;
                 }
                 if (out.From != 0 && connection.RelayUnsent > RelayBacklog) {
@@ -220,6 +226,7 @@ private:
             }
         }
         flushing_ = false;
+        if (closed) QueueReading(); // senders that were held back by a client now gone
         for (const ClientId id : slow)
             Gone(id, "reads too little of what it is sent: disconnected");
         if (const std::optional<double> next = coordinator_.NextDeadline()) {
@@ -242,7 +249,7 @@ private:
     QElapsedTimer clock_;
     std::map<ClientId, Connection> connections_;
     bool flushing_ = false;
-    bool resumeQueued_ = false;
+    bool readingQueued_ = false;
 };
 
 } // namespace
