@@ -446,8 +446,8 @@ TEST(Coordinator, RefusesClientsBeyondItsCapacityAndSaysWhy) {
 TEST(Coordinator, IdleConnectionsNeverKeepAModelOut) {
     CoordinatorSettings settings;
     settings.MaxClients = 3;
-    const std::string madeRoom = "$$unknown:the server is full, and a newer connection takes the place of "
-                                 "one that is no model [closed]";
+    const std::string madeRoom =
+        "$$unknown:a newer connection takes the place of the oldest one that is no model [closed]";
     Play({"the oldest connection that is no model makes room for a newcomer",
           {{1, "+", {"1:$$hello:1!!0.00"}},
            {2, "+", {"2:$$hello:2!!0.00"}},
@@ -459,6 +459,18 @@ TEST(Coordinator, IdleConnectionsNeverKeepAModelOut) {
            {1, "$$clients:", {}}, // gone
            {5, "$$clients:", {"5:$$clients:2!!B!!D"}}},
           settings});
+    CoordinatorSettings fewUnnamed;
+    fewUnnamed.MaxUnnamed = 2;
+    Play({"only a few connections that are no model are kept, however many places are free",
+          {{1, "+", {"1:$$hello:1!!0.00"}},
+           {1, "$$name:A", {}},
+           {2, "+", {"2:$$hello:2!!0.00"}},
+           {3, "+", {"3:$$hello:3!!0.00"}},
+           {4, "+", {"2:" + madeRoom, "4:$$hello:4!!0.00"}},
+           {3, "$$name:C", {}}, // now a model
+           {5, "+", {"5:$$hello:5!!0.00"}},
+           {6, "+", {"4:" + madeRoom, "6:$$hello:6!!0.00"}}},
+          fewUnnamed});
 }
 
 // A sender that relays beyond its budget is not read until the budget has come back; what

@@ -298,14 +298,12 @@ TEST(ServerEndToEnd, SaysSoWhenItIsFullOfModels) {
     const int port = server.Port();
     ASSERT_GT(port, 0) << server.Log();
 
-    std::vector<std::unique_ptr<Connection>> models;
-    for (int i = 0; i < 500; ++i) {
-        models.push_back(std::make_unique<Connection>(port));
-        ASSERT_TRUE(models.back()->Send("$$name:m" + std::to_string(i) + "\r\n"));
-    }
-    models.back()->Send("$$clients:\r\n");
-    ASSERT_TRUE(models.back()->ReadLine().has_value()); // the greeting
-    ASSERT_TRUE(models.back()->ReadLine().value_or("").starts_with("$$clients:500!!"));
+    std::vector<std::unique_ptr<Model>> models;
+    for (int i = 0; i < 500; ++i)
+        models.push_back(std::make_unique<Model>(port, "m" + std::to_string(i),
+                                                 "$$hello:" + std::to_string(i + 1) + "!!0.00"));
+    models.back()->link.Send("$$clients:\r\n");
+    ASSERT_TRUE(models.back()->link.ReadLine().value_or("").starts_with("$$clients:500!!"));
     Connection refused(port);
     ASSERT_TRUE(refused.Open());
     EXPECT_EQ(refused.ReadLine(),

@@ -71,19 +71,20 @@ Coordinator::Coordinator(CoordinatorSettings settings) : settings_(settings) {}
 
 ClientId Coordinator::Join(double now, std::string_view from) {
     now_ = now;
-    if (clients_.size() >= settings_.MaxClients) {
-        // A full server makes room by sending away the oldest connection that is no model
-        // yet, so idle connections never keep a model out; only models fill it for good.
-        const auto idle = std::find_if(clients_.begin(), clients_.end(), [](const auto& entry) {
-            return entry.second.Role != ClientRole::Model;
-        });
+    const auto notModel = [](const auto& entry) { return entry.second.Role != ClientRole::Model; };
+    const auto unnamed = static_cast<std::size_t>(std::count_if(clients_.begin(), clients_.end(), notModel));
+    if (clients_.size() >= settings_.MaxClients || unnamed >= settings_.MaxUnnamed) {
+        // Room is made by sending away the oldest connection that is no model yet, so idle
+        // connections never keep a model out (a model names itself as soon as it is
+        // greeted); only models fill the server for good. Few idle ones are kept, since
+        // every connection costs each round of the server's loop.
+        const auto idle = std::find_if(clients_.begin(), clients_.end(), notModel);
         if (idle == clients_.end()) {
             Log("refused a connection" + (from.empty() ? std::string() : " from " + Excerpt(from)) + ": " +
                 CountText(static_cast<int>(clients_.size())) + " are connected");
             return 0;
         }
-        SendAwayNow(idle->first,
-                    "the server is full, and a newer connection takes the place of one that is no model");
+        SendAwayNow(idle->first, "a newer connection takes the place of the oldest one that is no model");
     }
     const ClientId id = nextId_++;
     Client& client = clients_.emplace(id, Client(settings_.MaxLine)).first->second;

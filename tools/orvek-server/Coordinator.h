@@ -33,6 +33,7 @@ struct CoordinatorSettings {
     int WaitFor = 0;              // models that must have named themselves before the first grant
     double JoinTimeout = 5.0;     // seconds a connection may stay without becoming a model
     std::size_t MaxClients = 500; // connected at once
+    std::size_t MaxUnnamed = 64;  // of them not (yet) models
     std::size_t MaxLine = 65536;  // bytes of one received line
     double HoldReport = 2.0;      // seconds a hold lasts before the log names who holds time back
     double RelayRate = 32768;     // bytes of relayed text per second and sender

@@ -54,6 +54,9 @@ public:
                     options_.Host + "\"";
             return false;
         }
+        // Connections that arrive faster than they are taken wait in the system's queue; a
+        // short one makes the next client's connection attempt wait a second to try again.
+        listener_.setListenBacklogSize(static_cast<int>(options_.Coordinator.MaxClients));
         if (!listener_.listen(address, static_cast<quint16>(options_.Port))) {
             error = "cannot listen on " + options_.Host + " port " + std::to_string(options_.Port) + ": " +
                     listener_.errorString().toStdString();
