@@ -236,8 +236,17 @@ TEST_F(MessageLogTest, FilesThatCannotBeMadeOrWrittenThrowNamingTheFileAndLeaveT
     }
 }
 
+// Whoever runs it: a log whose folder is a regular file cannot be made, even by the
+// superuser (who writes into read-only folders).
 TEST_F(MessageLogTest, AReadOnlyFolderRefusesTheLog) {
-    if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes into read-only folders";
+    std::ofstream("plain-file") << "not a folder\n";
+    SetModelName("plain-file/model");
+    EXPECT_THROW(log.StartLogging(), LogFileError);
+    EXPECT_FALSE(log.LoggingOn());
+    EXPECT_FALSE(log.LogStarted());
+    EXPECT_EQ(ReadWholeFile("plain-file"), "not a folder\n");
+    if (::geteuid() == 0) return;
+    SetModelName("model");
     fs::permissions(fs::current_path(), fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_THROW(log.StartLogging(), LogFileError);
     EXPECT_FALSE(log.LoggingOn());

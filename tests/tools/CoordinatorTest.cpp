@@ -3,8 +3,14 @@
 
 #include "orvek-server/Coordinator.h"
 
+#include <orvek/kernel/KernelTypes.h>
+#include <orvek/kernel/TextFormat.h>
+#include <orvek/link/ServerMessages.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
 #include <random>
@@ -23,7 +29,8 @@ using server::CoordinatorSettings;
 //   "-"      client `client` disconnects
 //   "wait N" N seconds pass and the server's timer runs
 //   "partial X" client `client` sends X without a line end
-// `expect` is everything the server sends in answer, "id:line", in order.
+// `expect` is everything the server sends in answer, "id:line", in order ("id:line [closed]"
+// for a last line after which the server closes the connection).
 struct Step {
     int client;
     std::string line;
@@ -60,7 +67,8 @@ public:
         std::vector<std::string> sent;
         for (const server::Outgoing& out : coordinator.TakeOutput()) {
             EXPECT_TRUE(out.Line.ends_with("\r\n")) << out.Line;
-            sent.push_back(std::to_string(out.To) + ":" + out.Line.substr(0, out.Line.size() - 2));
+            sent.push_back(std::to_string(out.To) + ":" + out.Line.substr(0, out.Line.size() - 2) +
+                           (out.Close ? " [closed]" : ""));
         }
         return sent;
     }
@@ -179,7 +187,7 @@ TEST(Coordinator, StopsEveryModelAtTheGlobalStopTime) {
                       {{1, "$$continue:12.00", {"1:$$stop:10.00"}},
                        {1, "$$continue:10.00", {}},
                        {2, "$$continue:8.00", {"2:$$continue:8.00"}},
-                       {2, "$$continue:1.7E307", {"2:$$stop:10.00"}},
+                       {2, "$$continue:1E15", {"2:$$stop:10.00"}},
                        {2, "$$continue:10.00", {"1:$$continue:10.00", "2:$$continue:10.00"}}},
                       until10),
         WithTwoModels("a first request at exactly the stop time is told to stop too",
@@ -203,34 +211,46 @@ TEST(Coordinator, StopsEveryModelAtTheGlobalStopTime) {
         {"without a stop time a model runs to its own",
          {{1, "+", {"1:$$hello:1!!0.00"}},
           {1, "$$name:A", {}},
-          {1, "$$continue:1.7E307", {"1:$$continue:1.7E307"}}}},
+          {1, "$$continue:1E15", {"1:$$continue:1000000000000000.00"}}}},
     };
     for (const Script& script : scripts)
         Play(script);
 }
 
+const std::string SentAway =
+    "$$unknown:a client that is no model within 5.00 s (\"$$name:\" makes it one) is disconnected";
+
 TEST(Coordinator, WhoHoldsTimeBack) {
     CoordinatorSettings waitFor2;
     waitFor2.WaitFor = 2;
     const Script scripts[] = {
-        {"a silent newcomer holds time back until its join timeout runs out",
+        {"a silent newcomer holds nothing back, and is sent away at its join timeout",
          {{1, "+", {"1:$$hello:1!!0.00"}},
           {1, "$$name:A", {}},
           {2, "+", {"2:$$hello:2!!0.00"}},
-          {1, "$$continue:5.00", {}},
+          {1, "$$continue:5.00", {"1:$$continue:5.00"}},
           {0, "wait 4.9", {}},
-          {0, "wait 0.2", {"1:$$continue:5.00"}},
-          // As an observer it holds nothing back; naming itself makes it a model again.
-          {1, "$$continue:6.00", {"1:$$continue:6.00"}},
+          {0, "wait 0.2", {"2:" + SentAway + " [closed]"}},
+          {2, "$$name:TooLate", {}},
+          {1, "$$clients:", {"1:$$clients:1!!A"}}}},
+        {"a client that is no model may ask and relay until its join timeout",
+         {{1, "+", {"1:$$hello:1!!0.00"}},
+          {1, "$$name:A", {}},
+          {2, "+", {"2:$$hello:2!!0.00"}},
+          {1, "$$continue:5.00", {"1:$$continue:5.00"}},
+          {2, "$$time:", {"2:$$time:5.00"}},
+          {2, "$$relay:hi", {"1:$$from:5.00!!hi"}},
+          {0, "wait 5", {"2:" + SentAway + " [closed]"}}}},
+        {"a newcomer that names itself late stays, and holds time from then on",
+         {{1, "+", {"1:$$hello:1!!0.00"}},
+          {1, "$$name:A", {}},
+          {2, "+", {"2:$$hello:2!!0.00"}},
+          {1, "$$continue:5.00", {"1:$$continue:5.00"}},
+          {0, "wait 4.9", {}},
           {2, "$$name:Late", {}},
+          {0, "wait 60", {}},
           {1, "$$continue:7.00", {}},
           {2, "$$continue:6.50", {"2:$$continue:6.50"}}}},
-        {"a newcomer whose first line is no model's is an observer at once",
-         {{1, "+", {"1:$$hello:1!!0.00"}},
-          {1, "$$name:A", {}},
-          {2, "+", {"2:$$hello:2!!0.00"}},
-          {1, "$$continue:5.00", {}},
-          {2, "$$time:", {"2:$$time:0.00", "1:$$continue:5.00"}}}},
         {"a newcomer that answers with its name holds time back until it asks",
          {{1, "+", {"1:$$hello:1!!0.00"}},
           {1, "$$name:A", {}},
@@ -294,6 +314,12 @@ TEST(Coordinator, AnswersQuestionsAndRelaysMessages) {
         Play(script);
 }
 
+const std::string ContinueNeedsATime =
+    "$$unknown:$$continue: needs a time from 0.00 to 1000000000000000.00, such as 12.50";
+
+const std::string NoUnknownInRelays =
+    "$$unknown:a relayed text must not hold $$unknown: (it would be read as that message)";
+
 TEST(Coordinator, RefusesWhatItCannotRead) {
     struct Case {
         std::string line;
@@ -303,15 +329,28 @@ TEST(Coordinator, RefusesWhatItCannotRead) {
         {"hello", "$$unknown:not a message this server knows"},
         {"$$bogus:1", "$$unknown:not a message this server knows"},
         {" $$continue:1.00", "$$unknown:not a message this server knows"},
-        {"$$continue:", "$$unknown:$$continue: needs a time such as 12.50"},
-        {"$$continue:abc", "$$unknown:$$continue: needs a time such as 12.50"},
-        {"$$continue:1.5.0", "$$unknown:$$continue: needs a time such as 12.50"},
-        {"$$continue:1,50", "$$unknown:$$continue: needs a time such as 12.50"},
-        {"$$continue:2.00x", "$$unknown:$$continue: needs a time such as 12.50"},
-        {"$$continue:nan", "$$unknown:$$continue: needs a time such as 12.50"},
-        {"$$continue:inf", "$$unknown:$$continue: needs a time such as 12.50"},
-        {"$$continue:1e999", "$$unknown:$$continue: needs a time such as 12.50"},
-        {"$$newevent:soon", "$$unknown:$$newevent: needs a time such as 12.50"},
+        {"$$continue:", ContinueNeedsATime},
+        {"$$continue:abc", ContinueNeedsATime},
+        {"$$continue:1.5.0", ContinueNeedsATime},
+        {"$$continue:1,50", ContinueNeedsATime},
+        {"$$continue:2.00x", ContinueNeedsATime},
+        {"$$continue:nan", ContinueNeedsATime},
+        {"$$continue:inf", ContinueNeedsATime},
+        {"$$continue:1e999", ContinueNeedsATime},
+        // Finite, but no model reads it back once granted (nor a greeting at it).
+        {"$$continue:1e308", ContinueNeedsATime},
+        {"$$continue:1.7E307", ContinueNeedsATime},
+        {"$$continue:1000000000000000.25", ContinueNeedsATime},
+        {"$$continue:-1", ContinueNeedsATime},
+        {"$$continue:-0.01", ContinueNeedsATime},
+        {"$$newevent:soon",
+         "$$unknown:$$newevent: needs a time from 0.00 to 1000000000000000.00, such as 12.50"},
+        {"$$newevent:1e16",
+         "$$unknown:$$newevent: needs a time from 0.00 to 1000000000000000.00, such as 12.50"},
+        // A control byte is no blank: the line is answered and logged like any other.
+        {"\x01", "$$unknown:not a message this server knows"},
+        {"\x1b$$time:", "$$unknown:not a message this server knows"},
+        {"\x7f", "$$unknown:not a message this server knows"},
         {"$$name:", "$$unknown:$$name: needs a name"},
         {"$$name:   ", "$$unknown:$$name: needs a name"},
         {"$$name:a!!b", "$$unknown:a name must not hold !! or $$"},
@@ -319,6 +358,8 @@ TEST(Coordinator, RefusesWhatItCannotRead) {
         {"$$name:a\x1b[2Jb", "$$unknown:a name must not hold control characters"},
         {"$$name:" + std::string(101, 'n'), "$$unknown:a name has at most 100 characters"},
         {"$$to:B", "$$unknown:$$to: needs a name, !! and the text"},
+        {"$$relay:x $$unknown:y", NoUnknownInRelays},
+        {"$$to:B!!$$unknown:", NoUnknownInRelays},
         {std::string("$$time:\0x", 9), "$$unknown:a line must not hold a zero byte"},
     };
     for (const Case& c : cases) {
@@ -338,6 +379,7 @@ TEST(Coordinator, ReadsTimesTrimmedAndInAnyNumberForm) {
     Player player({});
     player.Play({1, "+", {}});
     player.Play({1, "$$name:A", {}});
+    EXPECT_EQ(player.Play({1, "$$continue:-0", {}}), std::vector<std::string>{"1:$$continue:0.00"});
     EXPECT_EQ(player.Play({1, "$$continue: 2.50 \t", {}}), std::vector<std::string>{"1:$$continue:2.50"});
     EXPECT_EQ(player.Play({1, "$$continue:3", {}}), std::vector<std::string>{"1:$$continue:3.00"});
     EXPECT_EQ(player.Play({1, "$$continue:4.125", {}}), std::vector<std::string>{"1:$$continue:4.13"});
@@ -381,6 +423,86 @@ TEST(Coordinator, DropsOverLongLinesAndGoesOn) {
     c.Receive(1, "$$relay:" + std::string(57, 'x') + "\r\n$$relay:" + std::string(56, 'x') + "\r\n",
               player.now);
     EXPECT_EQ(player.Sent(), std::vector<std::string>{refusal});
+}
+
+TEST(Coordinator, RefusesClientsBeyondItsCapacityAndSaysWhy) {
+    CoordinatorSettings settings;
+    settings.MaxClients = 2;
+    Player player(settings);
+    for (const Step& step : TwoModels())
+        player.Play(step);
+    EXPECT_EQ(player.coordinator.Join(player.now, "127.0.0.1 port 4000"), 0u);
+    EXPECT_TRUE(player.Sent().empty());
+    EXPECT_EQ(player.coordinator.CapacityRefusal(),
+              "$$unknown:the server is full (2 clients are connected); try again later\r\n");
+    const std::vector<std::string> log = player.coordinator.TakeLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "refused a connection from 127.0.0.1 port 4000: 2 clients are connected");
+    // A place that becomes free is taken by the next one.
+    player.Play({2, "-", {}});
+    player.Play({3, "+", {"3:$$hello:3!!0.00"}});
+}
+
+TEST(Coordinator, IdleConnectionsNeverKeepAModelOut) {
+    CoordinatorSettings settings;
+    settings.MaxClients = 3;
+    const std::string madeRoom =
+        "$$unknown:a newer connection takes the place of the oldest one that is no model [closed]";
+    Play({"the oldest connection that is no model makes room for a newcomer",
+          {{1, "+", {"1:$$hello:1!!0.00"}},
+           {2, "+", {"2:$$hello:2!!0.00"}},
+           {3, "+", {"3:$$hello:3!!0.00"}},
+           {2, "$$name:B", {}},
+           {4, "+", {"1:" + madeRoom, "4:$$hello:4!!0.00"}},
+           {4, "$$name:D", {}},
+           {5, "+", {"3:" + madeRoom, "5:$$hello:5!!0.00"}},
+           {1, "$$clients:", {}}, // gone
+           {5, "$$clients:", {"5:$$clients:2!!B!!D"}}},
+          settings});
+    CoordinatorSettings fewUnnamed;
+    fewUnnamed.MaxUnnamed = 2;
+    Play({"only a few connections that are no model are kept, however many places are free",
+          {{1, "+", {"1:$$hello:1!!0.00"}},
+           {1, "$$name:A", {}},
+           {2, "+", {"2:$$hello:2!!0.00"}},
+           {3, "+", {"3:$$hello:3!!0.00"}},
+           {4, "+", {"2:" + madeRoom, "4:$$hello:4!!0.00"}},
+           {3, "$$name:C", {}}, // now a model
+           {5, "+", {"5:$$hello:5!!0.00"}},
+           {6, "+", {"4:" + madeRoom, "6:$$hello:6!!0.00"}}},
+          fewUnnamed});
+}
+
+// A sender that relays beyond its budget is not read until the budget has come back; what
+// it sent is relayed whole and in order, and the others are read as before.
+TEST(Coordinator, PacesRelaysPerSender) {
+    CoordinatorSettings settings;
+    settings.RelayRate = 100; // bytes per second
+    settings.RelayBurst = 200;
+    Player player(settings);
+    for (const Step& step : TwoModels())
+        player.Play(step);
+    Coordinator& c = player.coordinator;
+    const std::string text(90, 'r');
+    player.Play({1, "$$relay:" + text, {"2:$$from:0.00!!" + text}});
+    player.Play({1, "$$relay:" + text, {"2:$$from:0.00!!" + text}});
+    EXPECT_TRUE(c.MayRead(1, player.now)); // 180 of 200
+    EXPECT_FALSE(c.NextDeadline().has_value());
+    // Lines already read are relayed even beyond the budget; the debt is waited for.
+    player.Play({1, "$$relay:a\r\n$$to:B!!" + text, {"2:$$from:0.00!!a", "2:$$from:0.00!!" + text}});
+    EXPECT_FALSE(c.MayRead(1, player.now)); // 200 - 181 - 90 = -71
+    EXPECT_TRUE(c.MayRead(2, player.now));
+    ASSERT_TRUE(c.NextDeadline().has_value());
+    EXPECT_NEAR(*c.NextDeadline(), player.now + 0.71, 1e-9);
+    player.Play({0, "wait 0.7", {}});
+    EXPECT_FALSE(c.MayRead(1, player.now));
+    player.Play({0, "wait 0.02", {}});
+    EXPECT_TRUE(c.MayRead(1, player.now));
+    // Its other lines do not cost budget; the budget does not grow beyond the burst.
+    player.Play({0, "wait 100", {}});
+    player.Play({1, "$$time:", {"1:$$time:0.00"}});
+    player.Play({1, "$$relay:" + std::string(201, 'x'), {"2:$$from:0.00!!" + std::string(201, 'x')}});
+    EXPECT_FALSE(c.MayRead(1, player.now));
 }
 
 TEST(Coordinator, IgnoresClientsItDoesNotKnow) {
@@ -455,6 +577,48 @@ TEST(Coordinator, LogsWhatItDoes) {
 namespace orvek::testing {
 namespace {
 
+// A time as the server must write it: a point and two decimals, and within what the model's
+// link takes (from 0 to the latest time).
+::testing::AssertionResult WireTime(std::string_view text) {
+    const std::size_t point = text.find('.');
+    const bool digits =
+        point != std::string_view::npos && point > 0 && point + 3 == text.size() &&
+        std::all_of(text.begin(), text.end(),
+                    [](char c) { return c == '.' || std::isdigit(static_cast<unsigned char>(c)); }) &&
+        text.find('.', point + 1) == std::string_view::npos;
+    double value = 0;
+    if (!digits || !ParseNumber(std::string(text), value) || !(value >= 0 && value <= LatestTime))
+        return ::testing::AssertionFailure() << "not a time a model reads: \"" << text << "\"";
+    return ::testing::AssertionSuccess();
+}
+
+// A line the server sends, read by the link's own rules: the keyword it is classified by
+// stands at its start (the link cuts the fields as if it did), and its fields are there.
+::testing::AssertionResult ReadByTheLink(std::string_view line) {
+    const Classification kind = ClassifyMessage(line);
+    if (kind.Index == mkPlain || !line.starts_with(MessageKeywords[static_cast<std::size_t>(kind.Index)]))
+        return ::testing::AssertionFailure() << "classified as " << kind.Index << ": \"" << line << "\"";
+    const std::string_view rest = AfterKeyword(line, kind.KeywordLength);
+    const FieldSplit fields = SplitAtSeparator(rest);
+    switch (kind.Index) {
+    case mkHello:
+        if (!fields.Found) return ::testing::AssertionFailure() << "no !!: \"" << line << "\"";
+        return WireTime(fields.Rest);
+    case mkFrom:
+        if (!fields.Found) return ::testing::AssertionFailure() << "no !!: \"" << line << "\"";
+        return WireTime(fields.First);
+    case mkContinue:
+    case mkStop:
+    case mkTime:
+        return WireTime(rest);
+    case mkClients:
+    case mkUnknown:
+        return ::testing::AssertionSuccess();
+    default:
+        return ::testing::AssertionFailure() << "a message the server does not send: \"" << line << "\"";
+    }
+}
+
 // Many clients coming, going and sending a mix of good and bad lines cut at random places:
 // the global time never goes back, nothing is sent to a client that is gone, and no client
 // gets more grants and stops than it asked for.
@@ -474,6 +638,11 @@ TEST(Coordinator, KeepsItsRulesUnderRandomTraffic) {
         [&] { return std::string("$$time:"); },
         [&] { return std::string("$$clients:"); },
         [&] { return "$$relay:" + number(); },
+        [&] { return "$$relay:a $$unknown:b"; },
+        [&] {
+            const char* far[] = {"1e308", "-3", "1E15", "1.7E307", "-0", "999999999999999.99"};
+            return std::string("$$continue:") + far[pick(6)];
+        },
         [&] { return "$$to:m" + std::to_string(pick(4)) + "!!hi"; },
         [&] { return "$$continue:" + std::string(static_cast<std::size_t>(pick(300)), '9'); },
         [&] { return std::string("$$continue:x"); },
@@ -517,6 +686,12 @@ TEST(Coordinator, KeepsItsRulesUnderRandomTraffic) {
             ASSERT_TRUE(asked.contains(out.To)) << out.Line;
             ASSERT_TRUE(out.Line.ends_with("\r\n"));
             ASSERT_EQ(out.Line.find('\n'), out.Line.size() - 1) << out.Line;
+            ASSERT_TRUE(ReadByTheLink(std::string_view(out.Line).substr(0, out.Line.size() - 2)));
+            if (out.Close) {
+                asked.erase(out.To);
+                unsent.erase(out.To);
+                continue;
+            }
             if (out.Line.starts_with("$$continue:") || out.Line.starts_with("$$stop:")) {
                 ASSERT_GT(asked[out.To]--, 0) << "an answer nobody asked for: " << out.Line;
                 grants += out.Line.starts_with("$$continue:") ? 1 : 0;

@@ -14,9 +14,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -49,6 +51,7 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     bool Open() const { return fd_ >= 0; }
+    int Descriptor() const { return fd_; }
     void Close() {
         if (fd_ >= 0) close(fd_);
         fd_ = -1;
@@ -112,12 +115,14 @@ private:
     bool closed_ = false;
 };
 
-// A model that has connected and named itself; its greeting is checked on the way.
+// A model that has connected and named itself; its greeting is checked on the way. Until
+// the server has its name it holds no time back, so the model waits for an answer after it.
 struct Model {
     Model(int port, const std::string& name, const std::string& greeting) : link(port) {
         EXPECT_TRUE(link.Open());
         EXPECT_EQ(link.ReadLine(), greeting);
-        link.Send("$$name:" + name + "\r\n");
+        link.Send("$$name:" + name + "\r\n$$time:\r\n");
+        EXPECT_TRUE(link.ReadLine().value_or("").starts_with("$$time:"));
     }
     Connection link;
 };
@@ -173,7 +178,12 @@ TEST(ServerEndToEnd, GoesOnWhenAClientLeavesAndRefusesBadLines) {
     EXPECT_TRUE(a.link.Silent());
 
     b.link.Send("$$continue:soon\r\n");
-    EXPECT_EQ(b.link.ReadLine(), "$$unknown:$$continue: needs a time such as 12.50");
+    EXPECT_EQ(b.link.ReadLine(),
+              "$$unknown:$$continue: needs a time from 0.00 to 1000000000000000.00, such as 12.50");
+    b.link.Send("$$continue:1e308\r\n\x01\r\n");
+    EXPECT_EQ(b.link.ReadLine(),
+              "$$unknown:$$continue: needs a time from 0.00 to 1000000000000000.00, such as 12.50");
+    EXPECT_EQ(b.link.ReadLine(), "$$unknown:not a message this server knows");
     b.link.Send(std::string(70000, 'x'));
     EXPECT_EQ(b.link.ReadLine(), "$$unknown:a line has at most 65536 bytes; dropped");
     b.link.Send("\r\n$$time:\r\n");
@@ -193,29 +203,112 @@ TEST(ServerEndToEnd, GoesOnWhenAClientLeavesAndRefusesBadLines) {
     EXPECT_EQ(a.link.ReadLine(), "$$clients:2!!A!!C");
 }
 
-TEST(ServerEndToEnd, DropsAClientThatDoesNotRead) {
+TEST(ServerEndToEnd, DropsAClientThatDoesNotReadItsAnswers) {
     ServerProcess server({"--port", "0"});
     const int port = server.Port();
     ASSERT_GT(port, 0) << server.Log();
 
-    Connection reader(port); // reads its greeting, then nothing more
-    ASSERT_TRUE(reader.ReadLine().has_value());
-    reader.Send("$$time:\r\n"); // an observer: it holds no time back
-    Connection sender(port);
-    ASSERT_TRUE(sender.ReadLine().has_value());
-
-    const std::string relay = "$$relay:" + std::string(60000, 'r') + "\r\n";
+    Model reader(port, "R", "$$hello:1!!0.00"); // asks and asks, and reads nothing more
+    Model other(port, "O", "$$hello:2!!0.00");
+    std::string questions;
+    for (int i = 0; i < 7000; ++i)
+        questions += "$$time:\r\n";
     bool dropped = false;
-    for (int i = 0; i < 4000 && !dropped; ++i) { // at most 240 MB, far beyond any socket buffer
-        ASSERT_TRUE(sender.Send(relay));
-        if (i % 50 == 49) dropped = server.WaitForLog("#1 reads too little", 10ms).has_value();
+    for (int i = 0; i < 2000 && !dropped; ++i) { // far beyond any socket buffer
+        if (!reader.link.Send(questions)) break;
+        if (i % 20 == 19) dropped = server.WaitForLog("#1 reads too little", 10ms).has_value();
     }
-    ASSERT_TRUE(dropped || server.WaitForLog("#1 reads too little", 2s).has_value())
+    ASSERT_TRUE(dropped || server.WaitForLog("#1 reads too little", 5s).has_value())
         << server.Log().substr(0, 2000);
-    EXPECT_TRUE(reader.EndsWithin(10s));
-    // The sender is still served.
-    sender.Send("$$time:\r\n");
-    EXPECT_EQ(sender.ReadLine(), "$$time:0.00");
+    EXPECT_TRUE(reader.link.EndsWithin(10s));
+    other.link.Send("$$time:\r\n");
+    EXPECT_EQ(other.link.ReadLine(), "$$time:0.00");
+}
+
+// A model reads only while it waits for a grant. A flood relayed to it must wait in the
+// flooder's connection (whose sends block), not cost the model its connection.
+TEST(ServerEndToEnd, HoldsAFloodBackInsteadOfDroppingItsReceiver) {
+    ServerProcess server({"--port", "0", "--quiet"});
+    const int port = server.Port();
+    ASSERT_GT(port, 0) << server.Log();
+
+    Model busy(port, "Busy", "$$hello:1!!0.00");
+    Model flooder(port, "Flood", "$$hello:2!!0.00");
+    flooder.link.Send("$$continue:1000.00\r\n"); // waits, so it holds no time back
+    ::fcntl(flooder.link.Descriptor(), F_SETFL, ::fcntl(flooder.link.Descriptor(), F_GETFL) | O_NONBLOCK);
+    const std::string relay = "$$relay:" + std::string(60000, 'r') + "\r\n";
+    constexpr std::size_t cap = std::size_t{256} << 20;
+    std::size_t sent = 0;
+    std::size_t offset = 0;
+    const auto start = Clock::now();
+    auto stalledSince = start;
+    while (sent < cap && Clock::now() - stalledSince < 1s && Clock::now() - start < 15s) {
+        const ssize_t n =
+            ::send(flooder.link.Descriptor(), relay.data() + offset, relay.size() - offset, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            offset = (offset + static_cast<std::size_t>(n)) % relay.size();
+            stalledSince = Clock::now();
+        } else {
+            ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << std::strerror(errno);
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    EXPECT_LT(sent, cap) << "the flooder was never held back";
+    // The model that did not read is still there and gets the messages whole, in order.
+    const auto first = busy.link.ReadLine();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(*first, "$$from:0.00!!" + std::string(60000, 'r'));
+    busy.link.Send("$$continue:1.00\r\n");
+    std::optional<std::string> line;
+    while ((line = busy.link.ReadLine(3s)) && line->starts_with("$$from:")) {
+    }
+    ASSERT_TRUE(line.has_value()) << "no grant after the relayed lines";
+    EXPECT_EQ(*line, "$$continue:1.00");
+    EXPECT_FALSE(server.WaitForLog("reads too little", 100ms).has_value()) << server.Log().substr(0, 2000);
+}
+
+TEST(ServerEndToEnd, IdleConnectionsNeitherHoldTimeNorKeepModelsOut) {
+    ServerProcess server({"--port", "0", "--quiet"});
+    const int port = server.Port();
+    ASSERT_GT(port, 0) << server.Log();
+
+    Model model(port, "M", "$$hello:1!!0.00");
+    std::vector<std::unique_ptr<Connection>> idle;
+    for (int i = 0; i < 600; ++i) {
+        idle.push_back(std::make_unique<Connection>(port));
+        ASSERT_TRUE(idle.back()->Open());
+    }
+    // They hold no time back, and the last of them were let in in place of the first.
+    model.link.Send("$$continue:3.00\r\n");
+    EXPECT_EQ(model.link.ReadLine(), "$$continue:3.00");
+    EXPECT_TRUE(idle.back()->ReadLine().value_or("").starts_with("$$hello:601!!"));
+    EXPECT_TRUE(idle.front()->ReadLine().value_or("").starts_with("$$hello:2!!"));
+    // Made room for a later one, or reached its join timeout first (the connections come
+    // slowly once the listening queue is full): either way it is told before it is closed.
+    EXPECT_TRUE(idle.front()->ReadLine().value_or("").starts_with("$$unknown:"));
+    EXPECT_TRUE(idle.front()->EndsWithin(5s));
+    Model late(port, "Late", "$$hello:602!!3.00");
+    model.link.Send("$$clients:\r\n");
+    EXPECT_EQ(model.link.ReadLine(), "$$clients:2!!M!!Late");
+}
+
+TEST(ServerEndToEnd, SaysSoWhenItIsFullOfModels) {
+    ServerProcess server({"--port", "0", "--quiet"});
+    const int port = server.Port();
+    ASSERT_GT(port, 0) << server.Log();
+
+    std::vector<std::unique_ptr<Model>> models;
+    for (int i = 0; i < 500; ++i)
+        models.push_back(std::make_unique<Model>(port, "m" + std::to_string(i),
+                                                 "$$hello:" + std::to_string(i + 1) + "!!0.00"));
+    models.back()->link.Send("$$clients:\r\n");
+    ASSERT_TRUE(models.back()->link.ReadLine().value_or("").starts_with("$$clients:500!!"));
+    Connection refused(port);
+    ASSERT_TRUE(refused.Open());
+    EXPECT_EQ(refused.ReadLine(),
+              "$$unknown:the server is full (500 clients are connected); try again later");
+    EXPECT_TRUE(refused.EndsWithin(5s));
 }
 
 TEST(ServerEndToEnd, RefusesToStartWithBadOptions) {
@@ -227,7 +320,7 @@ TEST(ServerEndToEnd, RefusesToStartWithBadOptions) {
     const Case cases[] = {
         {{"--port", "99999"}, 2, "--port needs a port number"},
         {{"--until", "soon"}, 2, "--until needs a time"},
-        {{"--host", "localhost", "--port", "0"}, 1, "--host needs a numeric address"},
+        {{"--host", "localhost", "--port", "0"}, 2, "--host needs a numeric address"},
         {{"--host", "192.0.2.1", "--port", "0"}, 1, "cannot listen on 192.0.2.1"},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 #include "orvek-server/Coordinator.h"
 
+#include <orvek/kernel/KernelTypes.h>
 #include <orvek/kernel/TextFormat.h>
 #include <orvek/link/ServerMessages.h>
 
@@ -27,11 +28,22 @@ std::string TimeText(double time) {
     return FormatFixed(time, 2);
 }
 
+// A time the model's link can read back when it is granted: from 0 to the latest time a run
+// may have. A larger one would be written in a form no link takes, and would become the
+// global time every later model is greeted with.
 bool ReadTime(std::string_view text, double& time) {
     double value = 0;
-    if (!ParseNumber(std::string(text), value) || !std::isfinite(value)) return false;
-    time = value;
+    if (!ParseNumber(std::string(text), value) || !(value >= 0 && value <= LatestTime)) return false;
+    time = value + 0.0; // "-0" reads as minus zero, which would be written "-0.00"
     return true;
+}
+
+const std::string TimeNeeded = " needs a time from 0.00 to " + FormatFixed(LatestTime, 2) + ", such as 12.50";
+
+// Only blanks make a line that asks nothing; a control byte is something a client sent and
+// is answered like any other line the server cannot read.
+bool Blank(std::string_view text) {
+    return text.find_first_not_of(" \t") == std::string_view::npos;
 }
 
 // A received text as the log shows it: short, and with no control character that could
@@ -58,10 +70,28 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 Coordinator::Coordinator(CoordinatorSettings settings) : settings_(settings) {}
 
 ClientId Coordinator::Join(double now, std::string_view from) {
+    now_ = now;
+    const auto notModel = [](const auto& entry) { return entry.second.Role != ClientRole::Model; };
+    const auto unnamed = static_cast<std::size_t>(std::count_if(clients_.begin(), clients_.end(), notModel));
+    if (clients_.size() >= settings_.MaxClients || unnamed >= settings_.MaxUnnamed) {
+        // Room is made by sending away the oldest connection that is no model yet, so idle
+        // connections never keep a model out (a model names itself as soon as it is
+        // greeted); only models fill the server for good. Few idle ones are kept, since
+        // every connection costs each round of the server's loop.
+        const auto idle = std::find_if(clients_.begin(), clients_.end(), notModel);
+        if (idle == clients_.end()) {
+            Log("refused a connection" + (from.empty() ? std::string() : " from " + Excerpt(from)) + ": " +
+                CountText(static_cast<int>(clients_.size())) + " are connected");
+            return 0;
+        }
+        SendAwayNow(idle->first, "a newer connection takes the place of the oldest one that is no model");
+    }
     const ClientId id = nextId_++;
     Client& client = clients_.emplace(id, Client(settings_.MaxLine)).first->second;
     client.Id = id;
     client.JoinedAt = now;
+    client.RelayBudget = settings_.RelayBurst;
+    client.RelayCounted = now;
     Send(id, Keyword(mkHello) + std::to_string(id) + std::string(FieldSeparator) + TimeText(global_));
     Log("#" + std::to_string(id) + " connected" + (from.empty() ? std::string() : " from " + Excerpt(from)) +
         ", greeted at " + TimeText(global_));
@@ -69,7 +99,13 @@ ClientId Coordinator::Join(double now, std::string_view from) {
     return id;
 }
 
+std::string Coordinator::CapacityRefusal() const {
+    return Keyword(mkUnknown) + "the server is full (" + std::to_string(settings_.MaxClients) +
+           " clients are connected); try again later" + std::string(LineEnd);
+}
+
 void Coordinator::Leave(ClientId id, double now) {
+    now_ = now;
     const auto found = clients_.find(id);
     if (found == clients_.end()) return;
     const Client& client = found->second;
@@ -82,12 +118,13 @@ void Coordinator::Leave(ClientId id, double now) {
 void Coordinator::Receive(ClientId id, std::string_view bytes, double now) {
     const auto found = clients_.find(id);
     if (found == clients_.end()) return;
+    now_ = now;
     Client& client = found->second;
     for (const FramedLine& line : client.Framer.Feed(bytes)) {
         if (line.TooLong) {
             Refuse(client, "a line has at most " + std::to_string(settings_.MaxLine) + " bytes; dropped");
         } else {
-            if (Trimmed(line.Text).empty()) continue; // a bare line end asks nothing
+            if (Blank(line.Text)) continue; // a bare line end asks nothing
             Handle(client, line.Text);
         }
         if (client.Role == ClientRole::Newcomer) {
@@ -97,18 +134,39 @@ void Coordinator::Receive(ClientId id, std::string_view bytes, double now) {
         // After every line, so that the answers do not depend on how the lines were cut
         // into reads.
         Evaluate(now);
+        if (!clients_.contains(id)) return; // sent away: the rest of its bytes are not heard
     }
 }
 
 void Coordinator::Tick(double now) {
+    now_ = now;
     Evaluate(now);
+}
+
+bool Coordinator::MayRead(ClientId id, double now) const {
+    const auto found = clients_.find(id);
+    return found == clients_.end() || RelayBudget(found->second, now) >= 0;
+}
+
+double Coordinator::RelayBudget(const Client& client, double now) const {
+    return std::min(settings_.RelayBurst,
+                    client.RelayBudget + std::max(0.0, now - client.RelayCounted) * settings_.RelayRate);
+}
+
+// A line already read is relayed even beyond the budget (the debt is paid by waiting), so
+// the sender's lines keep their order and none is lost.
+void Coordinator::SpendRelay(Client& client, std::size_t bytes) {
+    client.RelayBudget = RelayBudget(client, now_) - static_cast<double>(bytes);
+    client.RelayCounted = now_;
 }
 
 std::optional<double> Coordinator::NextDeadline() const {
     std::optional<double> next;
     const auto consider = [&next](double at) { next = next ? std::min(*next, at) : at; };
-    for (const auto& [id, client] : clients_)
-        if (client.Role == ClientRole::Newcomer) consider(client.JoinedAt + settings_.JoinTimeout);
+    for (const auto& [id, client] : clients_) {
+        if (client.Role != ClientRole::Model) consider(client.JoinedAt + settings_.JoinTimeout);
+        if (client.RelayBudget < 0) consider(client.RelayCounted + -client.RelayBudget / settings_.RelayRate);
+    }
     if (!holdLogged_) consider(holdSince_ + settings_.HoldReport);
     return next;
 }
@@ -174,7 +232,7 @@ void Coordinator::Ask(Client& client, std::string_view text, bool newEvent) {
     const std::string keyword(newEvent ? NewEventKeyword : MessageKeywords[mkContinue]);
     double time = 0;
     if (!ReadTime(text, time)) {
-        Refuse(client, keyword + " needs a time such as 12.50");
+        Refuse(client, keyword + TimeNeeded);
         return;
     }
     if (newEvent && !client.Request) {
@@ -212,15 +270,24 @@ void Coordinator::Request(Client& client, double time) {
 }
 
 void Coordinator::Relay(Client& client, std::string_view text) {
+    if (!Relayable(client, text)) return;
     const std::string line =
         Keyword(mkFrom) + TimeText(global_) + std::string(FieldSeparator) + std::string(text);
+    SpendRelay(client, text.size());
     int count = 0;
     for (const auto& [id, other] : clients_) {
         if (id == client.Id) continue;
-        Send(id, line);
+        Send(id, line, client.Id);
         ++count;
     }
     Log(Label(client) + " relays to " + CountText(count) + ": " + Excerpt(text));
+}
+
+bool Coordinator::Relayable(Client& client, std::string_view text) {
+    if (text.find(MessageKeywords[mkUnknown]) == std::string_view::npos) return true;
+    Refuse(client,
+           "a relayed text must not hold " + Keyword(mkUnknown) + " (it would be read as that message)");
+    return false;
 }
 
 void Coordinator::RelayTo(Client& client, std::string_view text) {
@@ -229,13 +296,15 @@ void Coordinator::RelayTo(Client& client, std::string_view text) {
         Refuse(client, "$$to: needs a name, !! and the text");
         return;
     }
+    if (!Relayable(client, split.Rest)) return;
     const std::string name = Trimmed(std::string(split.First));
     const std::string line =
         Keyword(mkFrom) + TimeText(global_) + std::string(FieldSeparator) + std::string(split.Rest);
+    SpendRelay(client, split.Rest.size());
     int count = 0;
     for (const auto& [id, other] : clients_) {
         if (id == client.Id || other.Name != name) continue;
-        Send(id, line);
+        Send(id, line, client.Id);
         ++count;
     }
     if (count == 0) {
@@ -256,26 +325,28 @@ void Coordinator::Clients(Client& client) {
     Send(client.Id, std::move(line));
 }
 
-bool Coordinator::HoldsBack(const Client& client, double now) const {
-    switch (client.Role) {
-    case ClientRole::Model:
-        return !client.Request;
-    case ClientRole::Newcomer:
-        return now < client.JoinedAt + settings_.JoinTimeout;
-    case ClientRole::Observer:
-        break;
-    }
-    return false;
+bool Coordinator::HoldsBack(const Client& client) const {
+    return client.Role == ClientRole::Model && !client.Request;
+}
+
+void Coordinator::SendAway(double now) {
+    std::vector<ClientId> late;
+    for (const auto& [id, client] : clients_)
+        if (client.Role != ClientRole::Model && now >= client.JoinedAt + settings_.JoinTimeout)
+            late.push_back(id);
+    for (const ClientId id : late)
+        SendAwayNow(id, "a client that is no model within " + TimeText(settings_.JoinTimeout) +
+                            " s (\"$$name:\" makes it one) is disconnected");
+}
+
+void Coordinator::SendAwayNow(ClientId id, const std::string& reason) {
+    output_.push_back({id, Keyword(mkUnknown) + reason + std::string(LineEnd), 0, true});
+    Log(Label(clients_.at(id)) + " sent away: " + reason);
+    clients_.erase(id);
 }
 
 void Coordinator::Evaluate(double now) {
-    for (auto& [id, client] : clients_) {
-        if (client.Role == ClientRole::Newcomer && now >= client.JoinedAt + settings_.JoinTimeout) {
-            client.Role = ClientRole::Observer;
-            Log(Label(client) + " sent nothing for " + TimeText(settings_.JoinTimeout) +
-                " s: time goes on without it until it names itself");
-        }
-    }
+    SendAway(now);
 
     std::vector<Client*> waiting;
     for (auto& [id, client] : clients_)
@@ -302,7 +373,7 @@ void Coordinator::Evaluate(double now) {
 
     std::vector<const Client*> holders;
     for (const auto& [id, client] : clients_)
-        if (HoldsBack(client, now)) holders.push_back(&client);
+        if (HoldsBack(client)) holders.push_back(&client);
 
     // A holder stands at the global time and may still act there, so only requests for the
     // global time itself pass it. With none, every model waits: the earliest ones go.
@@ -331,9 +402,7 @@ void Coordinator::Evaluate(double now) {
     std::string text = "time held at " + TimeText(global_) + " by";
     for (const Client* holder : holders) {
         key += " " + std::to_string(holder->Id);
-        text += " " + Label(*holder) +
-                (holder->Role == ClientRole::Newcomer ? " (new, has sent nothing)"
-                                                      : " (has not asked for its next time)");
+        text += " " + Label(*holder) + " (has not asked for its next time)";
     }
     text += "; waiting:";
     for (const Client* client : waiting)
@@ -361,9 +430,9 @@ void Coordinator::Grant(Client& client, double time) {
     Log("granted " + TimeText(time) + " to " + Label(client));
 }
 
-void Coordinator::Send(ClientId to, std::string line) {
+void Coordinator::Send(ClientId to, std::string line, ClientId from) {
     line += LineEnd;
-    output_.push_back({to, std::move(line)});
+    output_.push_back({to, std::move(line), from, false});
 }
 
 void Coordinator::Refuse(Client& client, const std::string& reason) {

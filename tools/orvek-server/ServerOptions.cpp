@@ -1,9 +1,12 @@
 #include "orvek-server/ServerOptions.h"
 
+#include <orvek/kernel/KernelTypes.h>
 #include <orvek/kernel/TextFormat.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <charconv>
-#include <cmath>
 
 namespace orvek::server {
 namespace {
@@ -15,6 +18,14 @@ bool ReadInteger(const std::string& text, int low, int high, int& value) {
     if (text.empty() || error != std::errc() || stop != end || parsed < low || parsed > high) return false;
     value = parsed;
     return true;
+}
+
+// Only a numeric address: a host name would be looked up, and could stand for more than
+// this machine.
+bool NumericAddress(const std::string& text) {
+    in6_addr address{};
+    return inet_pton(AF_INET, text.c_str(), &address) == 1 ||
+           inet_pton(AF_INET6, text.c_str(), &address) == 1;
 }
 
 } // namespace
@@ -45,16 +56,19 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
             }
         } else if (argument == "--host") {
             if (!value()) return std::nullopt;
-            if (text.empty()) {
-                error = "--host needs an address such as 127.0.0.1 or 0.0.0.0";
+            if (!NumericAddress(text)) {
+                error =
+                    "--host needs a numeric address such as 127.0.0.1, 0.0.0.0 or ::, not \"" + text + "\"";
                 return std::nullopt;
             }
             options.Host = text;
         } else if (argument == "--until") {
             if (!value()) return std::nullopt;
             double until = 0;
-            if (!ParseNumber(text, until) || !std::isfinite(until) || until < 0) {
-                error = "--until needs a time of 0 or more, not \"" + text + "\"";
+            // A model reads no time beyond the latest one a run may have.
+            if (!ParseNumber(text, until) || !(until >= 0 && until <= LatestTime)) {
+                error =
+                    "--until needs a time from 0 to " + FormatFixed(LatestTime, 2) + ", not \"" + text + "\"";
                 return std::nullopt;
             }
             options.Coordinator.Until = until;

@@ -15,18 +15,23 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <deque>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvek::server {
 namespace {
 
-// What one client may leave unread before it is dropped: a client that does not read must
-// not make the server keep everything the others send it.
+// What one client may leave unread of the server's own answers to it before it is dropped:
+// a client that asks and does not read must not make the server keep everything.
 constexpr qint64 MaxUnsent = 1 << 20;
-// Connections at one time: each costs a descriptor and up to a line of buffer.
-constexpr std::size_t MaxConnections = 500;
+// Relayed lines a client has not read yet: beyond this, the senders relaying to it are not
+// read until it has taken half of them. A model reads only while it waits for a grant, so
+// others' messages pile up for it; it is never dropped for them.
+constexpr qint64 RelayBacklog = 256 << 10;
 constexpr qint64 ReadChunk = 65536;
 
 class Server {
@@ -37,6 +42,7 @@ public:
         QObject::connect(&tick_, &QTimer::timeout, [this] {
             coordinator_.Tick(Now());
             Flush();
+            ReadWhatMayBeRead();
         });
         QObject::connect(&listener_, &QTcpServer::newConnection, [this] { Accept(); });
     }
@@ -48,6 +54,9 @@ public:
                     options_.Host + "\"";
             return false;
         }
+        // Connections that arrive faster than they are taken wait in the system's queue; a
+        // short one makes the next client's connection attempt wait a second to try again.
+        listener_.setListenBacklogSize(static_cast<int>(options_.Coordinator.MaxClients));
         if (!listener_.listen(address, static_cast<quint16>(options_.Port))) {
             error = "cannot listen on " + options_.Host + " port " + std::to_string(options_.Port) + ": " +
                     listener_.errorString().toStdString();
@@ -64,49 +73,111 @@ public:
     }
 
 private:
+    // One client's socket, and what of the bytes written to it are relayed lines not yet
+    // sent: the bytes it has left unsent are the newest ones written.
+    struct Connection {
+        QTcpSocket* Socket = nullptr;
+        qint64 Written = 0;                           // bytes handed to the socket so far
+        std::deque<std::pair<qint64, qint64>> Relays; // end (in Written) and size of each relayed line
+        qint64 RelayUnsent = 0;
+        std::set<ClientId> HeldOn; // recipients whose relay backlog keeps this sender unread
+    };
+
     double Now() const { return static_cast<double>(clock_.nsecsElapsed()) / 1E9; }
 
     void Accept() {
         while (QTcpSocket* socket = listener_.nextPendingConnection()) {
             const std::string from = socket->peerAddress().toString().toStdString() + " port " +
                                      std::to_string(socket->peerPort());
-            if (sockets_.size() >= MaxConnections) {
-                Print("refused a connection from " + from + ": " + std::to_string(MaxConnections) +
-                      " clients are connected");
-                socket->abort();
-                socket->deleteLater();
+            const ClientId id = coordinator_.Join(Now(), from);
+            if (id == 0) {
+                // Said before closing, so the client does not take it for a server that went away.
+                socket->setReadBufferSize(ReadChunk);
+                const std::string refusal = coordinator_.CapacityRefusal();
+                socket->write(refusal.data(), static_cast<qint64>(refusal.size()));
+                CloseAfterWriting(socket);
+                Flush();
                 continue;
             }
             socket->setReadBufferSize(ReadChunk);
-            const ClientId id = coordinator_.Join(Now(), from);
-            sockets_[id] = socket;
+            connections_[id].Socket = socket;
             QObject::connect(socket, &QTcpSocket::readyRead, [this, id] { Read(id); });
             QObject::connect(socket, &QTcpSocket::disconnected, [this, id] { Gone(id, {}); });
+            QObject::connect(socket, &QTcpSocket::bytesWritten, [this, id] { Sent(id); });
             Flush();
             Read(id); // bytes that came with the connection
         }
     }
 
+    static void CloseAfterWriting(QTcpSocket* socket) {
+        QObject::disconnect(socket, nullptr, nullptr, nullptr);
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        socket->disconnectFromHost(); // sends what is queued, then closes
+        if (socket->state() == QAbstractSocket::UnconnectedState) socket->deleteLater();
+    }
+
+    bool MayRead(ClientId id, const Connection& connection) const {
+        return connection.HeldOn.empty() && coordinator_.MayRead(id, Now());
+    }
+
     void Read(ClientId id) {
-        const auto found = sockets_.find(id);
-        if (found == sockets_.end()) return;
-        QTcpSocket* socket = found->second;
-        while (socket->bytesAvailable() > 0) {
+        for (;;) {
+            const auto found = connections_.find(id);
+            if (found == connections_.end()) return; // dropped while flushing
+            QTcpSocket* socket = found->second.Socket;
+            // Unread bytes stay in the socket: once its buffer is full, TCP makes the sender wait.
+            if (socket->bytesAvailable() <= 0 || !MayRead(id, found->second)) return;
             const QByteArray bytes = socket->read(ReadChunk);
-            if (bytes.isEmpty()) break;
+            if (bytes.isEmpty()) return;
             coordinator_.Receive(
                 id, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), Now());
             Flush();
-            if (sockets_.find(id) == sockets_.end()) return; // dropped while flushing
         }
+    }
+
+    // Senders that were held back may be read again when their budget came back or the
+    // backlog they waited for was taken.
+    void ReadWhatMayBeRead() {
+        std::vector<ClientId> ids;
+        for (auto& [id, connection] : connections_) {
+            std::erase_if(connection.HeldOn, [this](ClientId recipient) {
+                const auto found = connections_.find(recipient);
+                return found == connections_.end() || found->second.RelayUnsent <= RelayBacklog / 2;
+            });
+            if (connection.Socket->bytesAvailable() > 0) ids.push_back(id);
+        }
+        for (const ClientId id : ids)
+            Read(id);
+    }
+
+    // Some of what was written to the client has gone out.
+    void Sent(ClientId id) {
+        const auto found = connections_.find(id);
+        if (found == connections_.end()) return;
+        Connection& connection = found->second;
+        const qint64 sent = connection.Written - connection.Socket->bytesToWrite();
+        while (!connection.Relays.empty() && connection.Relays.front().first <= sent) {
+            connection.RelayUnsent -= connection.Relays.front().second;
+            connection.Relays.pop_front();
+        }
+        if (connection.RelayUnsent <= RelayBacklog / 2) QueueReading();
+    }
+
+    // Not from inside a write: the senders are read on the next round of the loop.
+    void QueueReading() {
+        if (std::exchange(readingQueued_, true)) return;
+        QTimer::singleShot(0, [this] {
+            readingQueued_ = false;
+            ReadWhatMayBeRead();
+        });
     }
 
     // The client is gone, or is sent away with `reason`.
     void Gone(ClientId id, const std::string& reason) {
-        const auto found = sockets_.find(id);
-        if (found == sockets_.end()) return;
-        QTcpSocket* socket = found->second;
-        sockets_.erase(found);
+        const auto found = connections_.find(id);
+        if (found == connections_.end()) return;
+        QTcpSocket* socket = found->second.Socket;
+        connections_.erase(found);
         // Its destructor and abort() would report the disconnection once more.
         QObject::disconnect(socket, nullptr, nullptr, nullptr);
         if (!reason.empty()) {
@@ -116,29 +187,49 @@ private:
         socket->deleteLater();
         coordinator_.Leave(id, Now());
         Flush();
+        ReadWhatMayBeRead(); // senders it held back
     }
 
     void Flush() {
         if (flushing_) return; // the outer round picks up what this one would have sent
         flushing_ = true;
         std::vector<ClientId> slow;
+        bool closed = false;
         for (bool more = true; more;) {
             for (const std::string& line : coordinator_.TakeLog())
                 if (!options_.Quiet) Print(line);
             std::vector<Outgoing> output = coordinator_.TakeOutput();
             more = !output.empty();
             for (const Outgoing& out : output) {
-                const auto found = sockets_.find(out.To);
-                if (found == sockets_.end()) continue;
-                QTcpSocket* socket = found->second;
-                socket->write(out.Line.data(), static_cast<qint64>(out.Line.size()));
+                const auto found = connections_.find(out.To);
+                if (found == connections_.end()) continue;
+                Connection& connection = found->second;
+                QTcpSocket* socket = connection.Socket;
+                const qint64 size = static_cast<qint64>(out.Line.size());
+                socket->write(out.Line.data(), size);
+                connection.Written += size;
+                if (out.From != 0) {
+                    connection.Relays.emplace_back(connection.Written, size);
+                    connection.RelayUnsent += size;
+                }
                 socket->flush();
-                if (socket->bytesToWrite() > MaxUnsent &&
+                if (out.Close) {
+                    connections_.erase(found);
+                    CloseAfterWriting(socket);
+                    closed = true;
+                    continue;
+                }
+                if (out.From != 0 && connection.RelayUnsent > RelayBacklog) {
+                    const auto sender = connections_.find(out.From);
+                    if (sender != connections_.end()) sender->second.HeldOn.insert(out.To);
+                }
+                if (socket->bytesToWrite() - connection.RelayUnsent > MaxUnsent &&
                     std::find(slow.begin(), slow.end(), out.To) == slow.end())
                     slow.push_back(out.To);
             }
         }
         flushing_ = false;
+        if (closed) QueueReading(); // senders that were held back by a client now gone
         for (const ClientId id : slow)
             Gone(id, "reads too little of what it is sent: disconnected");
         if (const std::optional<double> next = coordinator_.NextDeadline()) {
@@ -159,8 +250,9 @@ private:
     QTcpServer listener_;
     QTimer tick_;
     QElapsedTimer clock_;
-    std::map<ClientId, QTcpSocket*> sockets_;
+    std::map<ClientId, Connection> connections_;
     bool flushing_ = false;
+    bool readingQueued_ = false;
 };
 
 } // namespace
