@@ -21,19 +21,10 @@ const std::string ReceivedTag = " received: ";
 // A number in a received message that does not convert: the rest of that receive is lost.
 struct BadNumber {};
 
-// Times on the wire have a point, whatever the user's separator: models and servers in
-// different regions talk to each other.
-std::string WireTime(double time) {
-    return FormatFixed(time, 2, '.');
-}
-
-// A time: trimmed, then read with a point; from 0 to the latest time a run may be given, or
-// the clock could be broken for good (a clock that no hold moves on, a greeting that
-// absorbs every hold).
+// A time as the wire has it (ReadWireTime), blanks around it trimmed.
 double TimeField(std::string_view text) {
     double value = 0;
-    if (!ParseNumber(Trimmed(std::string(text)), value, '.') || !(value >= 0 && value <= LatestTime))
-        throw BadNumber{};
+    if (!ReadWireTime(Trimmed(std::string(text)), value)) throw BadNumber{};
     return value;
 }
 
@@ -101,12 +92,12 @@ void ModelLink::ConnectToServer() {
 
 void ModelLink::SendContinue(double time) {
     askedTime_ = time;
-    askedText_ = WireTime(time);
+    askedText_ = WireTimeText(time);
     SendToServer("$$continue:" + askedText_ + std::string(LineEnd));
 }
 
 void ModelLink::SendNewEvent(double time) {
-    SendToServer("$$newevent:" + WireTime(time) + std::string(LineEnd));
+    SendToServer("$$newevent:" + WireTimeText(time) + std::string(LineEnd));
 }
 
 void ModelLink::Close() {
@@ -207,7 +198,7 @@ void ModelLink::HandleMessage(std::string message) {
         // exact time back, or a coupled run would drift from the same run uncoupled (a
         // process waiting for a condition runs at the clock as it stands).
         const double granted = TimeField(rest);
-        TakeServerTime(ServerTime::Granted, WireTime(granted) == askedText_ ? askedTime_ : granted);
+        TakeServerTime(ServerTime::Granted, WireTimeText(granted) == askedText_ ? askedTime_ : granted);
         Log(message, ReceivedTag);
         SetContinueFlag();
         return;

@@ -1,8 +1,22 @@
 #include <orvek/link/ServerMessages.h>
 
+#include <orvek/kernel/KernelTypes.h>
+#include <orvek/kernel/TextFormat.h>
+
 #include <charconv>
 
 namespace orvek {
+
+std::string WireTimeText(double time) {
+    return FormatFixed(time, 2, '.');
+}
+
+bool ReadWireTime(std::string_view text, double& time) {
+    double value = 0;
+    if (!ParseNumber(std::string(text), value, '.') || !(value >= 0 && value <= LatestTime)) return false;
+    time = value + 0.0; // "-0" reads as minus zero, which would be written "-0.00"
+    return true;
+}
 
 Classification ClassifyMessage(std::string_view message) {
     for (int index = mkUnknown; index >= mkReply; --index) {

@@ -587,7 +587,7 @@ namespace {
                     [](char c) { return c == '.' || std::isdigit(static_cast<unsigned char>(c)); }) &&
         text.find('.', point + 1) == std::string_view::npos;
     double value = 0;
-    if (!digits || !ParseNumber(std::string(text), value) || !(value >= 0 && value <= LatestTime))
+    if (!digits || !ReadWireTime(text, value))
         return ::testing::AssertionFailure() << "not a time a model reads: \"" << text << "\"";
     return ::testing::AssertionSuccess();
 }

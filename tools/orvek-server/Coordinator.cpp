@@ -25,17 +25,14 @@ std::string Keyword(MessageKind kind) {
 }
 
 std::string TimeText(double time) {
-    return FormatFixed(time, 2);
+    return WireTimeText(time);
 }
 
-// A time the model's link can read back when it is granted: from 0 to the latest time a run
-// may have. A larger one would be written in a form no link takes, and would become the
-// global time every later model is greeted with.
+// Only a time the model's link can read back when it is granted: a larger one would be
+// written in a form no link takes, and would become the global time every later model is
+// greeted with.
 bool ReadTime(std::string_view text, double& time) {
-    double value = 0;
-    if (!ParseNumber(std::string(text), value) || !(value >= 0 && value <= LatestTime)) return false;
-    time = value + 0.0; // "-0" reads as minus zero, which would be written "-0.00"
-    return true;
+    return ReadWireTime(text, time);
 }
 
 const std::string TimeNeeded = " needs a time from 0.00 to " + FormatFixed(LatestTime, 2) + ", such as 12.50";

@@ -33,6 +33,14 @@ inline constexpr int ServerPort = 52623;
 inline constexpr std::string_view FieldSeparator = "!!";
 inline constexpr std::string_view LineEnd = "\r\n";
 
+// A time on the wire: two decimals and a point whatever the user's separator, so that models
+// and servers of different regions read each other.
+std::string WireTimeText(double time);
+// Reads a time from the wire: a number with a point, from 0 to LatestTime (anything else, a
+// non-finite or a far time, could break a clock for good); false for anything else. A minus
+// zero reads as zero.
+bool ReadWireTime(std::string_view text, double& time);
+
 struct Classification {
     int Index = mkPlain;
     std::size_t KeywordLength = 0;
