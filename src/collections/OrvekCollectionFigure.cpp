@@ -55,6 +55,10 @@ void OrvekCollectionFigure::DrawFigure() {
     form_->DrawFigure();
 }
 
+TFigureMapping OrvekCollectionFigure::Mapping() const {
+    return {ViewType, MinX, MaxX, MinY, MaxY, form_->PlotArea()};
+}
+
 void OrvekCollectionFigure::MakeHistograms() {
     for (OrvekCollectionData* collection : collections_) {
         std::vector<THistogramClass>& classes = collection->ClassCounts;

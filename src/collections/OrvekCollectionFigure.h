@@ -51,6 +51,7 @@ public:
     void SetFValueAdded() override { FValueAdded = true; }
     void Repaint() override;
     void DrawFigure() override;
+    TFigureMapping Mapping() const override;
 
     // Lays out the histogram classes of every collection of the figure anew and counts its
     // observations into them.

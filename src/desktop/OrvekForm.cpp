@@ -395,6 +395,7 @@ void TOrvekForm::GoStartSimulation() {
     interruptItem_->setEnabled(true);
     startItem_->setEnabled(false);
     SetServerAddress(HeaderServerAddress());
+    if (startCollections_) startCollections_();
     runInProgress_ = true;
     runFrames_->start();
     StartSimulation();
@@ -524,6 +525,10 @@ void TOrvekForm::SetCountReader(std::function<bool(int&, int&)> reader) {
 
 void TOrvekForm::SetCollectionsCloser(std::function<void()> closeCollections) {
     closeCollections_ = std::move(closeCollections);
+}
+
+void TOrvekForm::SetCollectionsStarter(std::function<void()> startCollections) {
+    startCollections_ = std::move(startCollections);
 }
 
 void TOrvekForm::RefreshStatusPanels() {

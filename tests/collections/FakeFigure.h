@@ -3,6 +3,7 @@
 // and whether each call came on a process stack.
 
 #include "collections/CollectionFigure.h"
+#include "collections/FigureMapping.h"
 #include "collections/OrvekCollectionData.h"
 #include "kernel/Dispatcher.h"
 
@@ -53,6 +54,7 @@ public:
     void SetFValueAdded() override { log_.Add("SetFValueAdded"); }
     void Repaint() override { log_.Add("Repaint"); }
     void DrawFigure() override { log_.Add("DrawFigure"); }
+    TFigureMapping Mapping() const override { return {ViewType, MinX, MaxX, MinY, 100, {}}; }
     std::vector<OrvekCollectionData*> removed;
 
 private:
