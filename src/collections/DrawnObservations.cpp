@@ -67,12 +67,20 @@ void DrawnObservations::Add(const TObservation& observation, const TFigureMappin
         reduced_ = true;
         ReduceAll();
     }
-    while (reduced_ && points_.size() > limit_ && level_ < LevelLimit) {
+    if (reduced_ && points_.size() > limit_) Coarsen();
+}
+
+void DrawnObservations::Coarsen() {
+    // Wider stretches until the store is down to half its budget: a stretch holds at most
+    // four points, so sparse observations (one every few pixels) need several steps at once.
+    const auto onAxis = static_cast<std::size_t>(
+        std::count_if(points_.begin(), points_.end(), [this](const TObservation& o) { return mapping_.Drawn(o.X); }));
+    while (level_ < LevelLimit && points_.size() > budget_ / 2 && points_.size() > onAxis) {
         ++level_;
         ReduceAll();
-        // What the axis shows may alone be more than the budget: then it is the measure.
-        limit_ = std::max(budget_, points_.size() * 2);
     }
+    // What the axis shows may alone be more than the budget: then it is the measure.
+    limit_ = std::max(budget_, points_.size() * 2);
 }
 
 void DrawnObservations::Append(const TObservation& observation) {

@@ -40,6 +40,8 @@ public:
         budget_ = limit_ = budget;
     }
     bool Bounded() const { return bounded_; }
+    // The next observation beyond this many starts the reduction.
+    std::size_t KeptInFullCount() const { return keptInFull_; }
     // Observations have been reduced: they no longer are every one collected.
     bool Reduced() const { return reduced_; }
 
@@ -65,6 +67,7 @@ private:
     void ReduceGraphColumn();
     void ReduceBars();
     void ReduceCoarsely();
+    void Coarsen();
     void Rebuild(std::size_t from);
     void ReduceAll();
 

@@ -41,8 +41,17 @@ void OrvekCollectionData::Collect(double x, double y) {
     if (stream_) WriteToStream({x, y});
     const std::vector<TObservation>& kept = drawn_.Points();
     if (!kept.empty() && !(x >= kept.back().X)) xNondecreasing_ = false;
-    if (keepObservations_ || count_ < QuantileBuildCount)
+    if (keepObservations_ || count_ < QuantileBuildCount) {
+        if (drawn_.Reduced()) {
+            census_.Count(y);
+        } else if (drawn_.Bounded() && drawn_.Points().size() == drawn_.KeptInFullCount()) {
+            // The observations are about to be reduced: from now on the census counts them.
+            for (const TObservation& o : drawn_.Points())
+                census_.Count(o.Y);
+            census_.Count(y);
+        }
         drawn_.Add({x, y}, figure_ != nullptr && drawn_.Bounded() ? figure_->Mapping() : TFigureMapping{});
+    }
     sumY_ += y;
     sumSquaresY_ += y * y;
     ++count_;
@@ -169,6 +178,7 @@ void OrvekCollectionData::ClearValues() {
         stream_->WriteLine("X," + streamHeader_);
     }
     drawn_.Clear();
+    census_.Clear();
     xNondecreasing_ = true;
     count_ = 0;
     sumY_ = sumSquaresY_ = runningMean_ = squaredDeviations_ = 0;

@@ -9,6 +9,7 @@
 #include "collections/CollectionTypes.h"
 #include "collections/DrawnObservations.h"
 #include "collections/SafeTextFile.h"
+#include "collections/ValueCensus.h"
 #include "kernel/KernelTypes.h"
 
 #include <array>
@@ -60,6 +61,9 @@ public:
                              std::size_t budget = DrawnObservations::Budget);
     // Observations were left out since KeepWhatFiguresDraw: SaveToCSV would miss some.
     bool ObservationsReduced() const { return drawn_.Reduced(); }
+    // Every observed value in narrow classes, once the observations are reduced (empty
+    // before): what histograms are counted from then.
+    const ValueCensus& Census() const { return census_; }
 
     void SetColor(TColor color); // and shows it in the figure, if any
     void SetCSVFile(const std::string& name) { csvFile_ = name; }
@@ -136,6 +140,7 @@ private:
     void WriteToStream(const TObservation& observation);
 
     DrawnObservations drawn_;
+    ValueCensus census_;
     std::unique_ptr<SafeTextFile> stream_; // the CSV file observations go to as they come
     std::string streamHeader_;
     bool keepObservations_ = true;
