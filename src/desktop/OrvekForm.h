@@ -85,6 +85,7 @@ public:
     bool AnimationShown() const override;
     int AnimationFramesShown() const { return animationFrames_; } // during this program's run
     bool RefreshAnimation(const std::string& clockText) override;
+    void WaitForFrame(std::chrono::steady_clock::time_point until) override;
 
     // Sets the animation switch and applies it: header section 3, and the animation window
     // shown and brought to the front, or hidden. The first showing makes the window and

@@ -1,6 +1,7 @@
 #include "model/HalvoScene.h"
 
 #include "kernel/Kernel.h"
+#include "library/EventCallback.h"
 
 #include <algorithm>
 #include <cmath>
@@ -251,7 +252,8 @@ THalvoScene::THalvoScene(TAnimationScene& scene) : scene_(scene) {
 }
 
 void THalvoScene::BeforeFrame(TAnimationScene& /*scene*/) {
-    Show(ViewOfLock(Model(), Now()));
+    // A paced run draws the time between two events too: the ships move on between them.
+    Show(ViewOfLock(Model(), AnimationFrameTime()));
 }
 
 void THalvoScene::Shape(Box& box, const TShip& ship) {
