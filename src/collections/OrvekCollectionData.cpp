@@ -44,7 +44,7 @@ void OrvekCollectionData::Collect(double x, double y) {
     if (keepObservations_ || count_ < QuantileBuildCount) {
         if (drawn_.Reduced()) {
             census_.Count(y);
-        } else if (drawn_.Bounded() && drawn_.Points().size() == drawn_.KeptInFullCount()) {
+        } else if (drawn_.Bounded() && drawn_.Points().size() >= drawn_.KeptInFullCount()) {
             // The observations are about to be reduced: from now on the census counts them.
             for (const TObservation& o : drawn_.Points())
                 census_.Count(o.Y);
