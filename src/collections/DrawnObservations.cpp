@@ -73,8 +73,8 @@ void DrawnObservations::Add(const TObservation& observation, const TFigureMappin
 void DrawnObservations::Coarsen() {
     // Wider stretches until the store is down to half its budget: a stretch holds at most
     // four points, so sparse observations (one every few pixels) need several steps at once.
-    const auto onAxis = static_cast<std::size_t>(
-        std::count_if(points_.begin(), points_.end(), [this](const TObservation& o) { return mapping_.Drawn(o.X); }));
+    const auto onAxis = static_cast<std::size_t>(std::count_if(
+        points_.begin(), points_.end(), [this](const TObservation& o) { return mapping_.Drawn(o.X); }));
     while (level_ < LevelLimit && points_.size() > budget_ / 2 && points_.size() > onAxis) {
         ++level_;
         ReduceAll();
@@ -138,7 +138,8 @@ void DrawnObservations::ReduceGraphColumn() {
             kept[i + 1] = cell[way.stops[i]];
         kept[way.length + 1] = cell[count - 1];
         points_.resize(cellStart_);
-        points_.insert(points_.end(), kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(way.length + 2));
+        points_.insert(points_.end(), kept.begin(),
+                       kept.begin() + static_cast<std::ptrdiff_t>(way.length + 2));
         return;
     }
 }
@@ -188,8 +189,9 @@ void DrawnObservations::Remap(const TFigureMapping& mapping) {
     }
     // The axis moved along X only: what was reduced before the old and the new left end
     // stays as it is.
-    const bool moved = before.View == mapping.View && before.MinY == mapping.MinY && before.MaxY == mapping.MaxY &&
-                       before.Area == mapping.Area && before.MaxX - before.MinX == mapping.MaxX - mapping.MinX;
+    const bool moved = before.View == mapping.View && before.MinY == mapping.MinY &&
+                       before.MaxY == mapping.MaxY && before.Area == mapping.Area &&
+                       before.MaxX - before.MinX == mapping.MaxX - mapping.MinX;
     if (!moved) {
         ReduceAll();
         return;

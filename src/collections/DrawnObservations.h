@@ -73,7 +73,7 @@ private:
 
     std::vector<TObservation> points_;
     TFigureMapping mapping_;
-    std::int32_t level_ = 0;     // the coarse stretches are 2^level_ half columns wide
+    std::int32_t level_ = 0; // the coarse stretches are 2^level_ half columns wide
     std::size_t keptInFull_ = KeptInFull;
     std::size_t budget_ = Budget;
     std::size_t limit_ = Budget; // more than this many points coarsen the stretches

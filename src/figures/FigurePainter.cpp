@@ -120,7 +120,9 @@ void RepaintHistogram(QPainter& painter, OrvekCollectionFigure& figure, const TP
             : 2;
     if (w <= 1) w = 2;
     const auto columnLeft = [&](std::int64_t i) { return LimitedPixel(area.Left + 1 + (i - 1) * w); };
-    const auto columnRight = [&](std::int64_t i) { return LimitedPixel(area.Left + 1 + (i - 1) * w + w - 1); };
+    const auto columnRight = [&](std::int64_t i) {
+        return LimitedPixel(area.Left + 1 + (i - 1) * w + w - 1);
+    };
 
     for (std::int64_t i = 1; i <= classes; ++i)
         DrawRectangle(painter, columnLeft(i), area.Top - 1, columnRight(i), area.Bottom, White, White);

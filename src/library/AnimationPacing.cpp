@@ -36,8 +36,9 @@ bool AnimationPacer::BeforeEvent(double clock, double lastFrameTime, Clock::time
     const double slack = rate * std::chrono::duration<double>(frame).count();
     if (!anchored_ || shownAt(wall) > clock + slack) {
         anchored_ = true;
-        anchorTime_ =
-            lastFrameTime != NoTime && lastFrameTime <= clock && clock - lastFrameTime <= slack ? lastFrameTime : clock;
+        anchorTime_ = lastFrameTime != NoTime && lastFrameTime <= clock && clock - lastFrameTime <= slack
+                          ? lastFrameTime
+                          : clock;
         anchorWall_ = wall;
     }
     Clock::time_point shown = lastFrameShown;

@@ -41,7 +41,8 @@ public:
     // time it was drawn `lastFrameShown`: waits for the pace, drawing a frame per display
     // frame, and the frame of `clock` itself when a display frame has passed. False when
     // that frame is still due (the run stopped, or the display was not ready for it).
-    bool BeforeEvent(double clock, double lastFrameTime, Clock::time_point lastFrameShown, const Seams& seams);
+    bool BeforeEvent(double clock, double lastFrameTime, Clock::time_point lastFrameShown,
+                     const Seams& seams);
     // The pace starts afresh from the next event (after an interrupt, a new slider position).
     void Restart() { anchored_ = false; }
 

@@ -111,8 +111,7 @@ void PaceAnimation(RunWindow& runWindow, CallbackSettings& settings) {
         } else if (runWindow && runWindow->AnimationShown() &&
                    Now() - settings.LastAnimationTime > settings.AnimationInterval) {
             // A frame for the slider's interval, but never more than the screen can show.
-            if (settings.WallClock() - settings.LastAnimationShown <
-                CallbackSettings::DisplayFrame)
+            if (settings.WallClock() - settings.LastAnimationShown < CallbackSettings::DisplayFrame)
                 settings.PendingAnimationTime = Now();
             else
                 RefreshAnimation(runWindow, settings, Now());

@@ -50,7 +50,9 @@ struct CallbackSettings {
     AnimationPacer Pacer;
     double FrameTime = NoTime; // the model time of the frame being drawn
     // The wall clock of frames and pacing (a test counts frames against a clock of its own).
-    std::function<std::chrono::steady_clock::time_point()> WallClock = [] { return std::chrono::steady_clock::now(); };
+    std::function<std::chrono::steady_clock::time_point()> WallClock = [] {
+        return std::chrono::steady_clock::now();
+    };
     // A model's handler of server questions: it takes the question's fields off the reader in
     // order; `head` is the question's head.
     std::function<void(TMsgString& reader, const std::string& head)> QuestionHandler;

@@ -288,7 +288,8 @@ void THalvoScene::Show(const TLockView& view) {
     for (const int side : {0, 1}) {
         const float x = side == 0 ? -L::GateX : L::GateX;
         const std::size_t s = static_cast<std::size_t>(side);
-        gates_[s]->MoveTo(TPoint3D{x, view.GateOpen[s] ? L::GateLift : L::GateLift * view.GateLifted[s], 0.0f});
+        gates_[s]->MoveTo(
+            TPoint3D{x, view.GateOpen[s] ? L::GateLift : L::GateLift * view.GateLifted[s], 0.0f});
     }
     for (std::size_t i = 0; i < view.Ships.size(); ++i) {
         const TShipView& ship = view.Ships[i];

@@ -49,9 +49,9 @@ struct TShipView {
 // Where everything is at one clock.
 struct TLockView {
     float ChamberLevel = 0.0f;
-    std::array<bool, 2> GateOpen{};     // open for ships to pass
+    std::array<bool, 2> GateOpen{};    // open for ships to pass
     std::array<float, 2> GateLifted{}; // a gate going down or up: how far up, 0 to 1
-    std::vector<TShipView> Ships; // waiting left, waiting right, in the lock, the one sailing in or out
+    std::vector<TShipView> Ships;      // waiting left, waiting right, in the lock, the one sailing in or out
 };
 
 TLockView ViewOfLock(const HalvoModel& model, double now);

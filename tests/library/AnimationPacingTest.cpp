@@ -37,7 +37,7 @@ public:
 
     struct Frame {
         std::string text;
-        double time;  // what the scene was asked to show
+        double time; // what the scene was asked to show
         Clock::time_point wall;
     };
     Clock::time_point wall{std::chrono::hours(1)};
@@ -63,7 +63,9 @@ protected:
             }
         })->Start(0);
     }
-    double Seconds(Clock::time_point from) const { return std::chrono::duration<double>(window.wall - from).count(); }
+    double Seconds(Clock::time_point from) const {
+        return std::chrono::duration<double>(window.wall - from).count();
+    }
 
     PacedWindow window;
 };
@@ -122,11 +124,13 @@ TEST_P(PacedPositions, ShowModelTimeAtTheSliderPaceOneFramePerDisplayFrame) {
         ASSERT_NEAR(frame.time, expected, c.timePerSecond * 0.017) << "frame " << i;
     }
     EXPECT_EQ(window.frames.back().time, total);
-    EXPECT_EQ(window.frames.back().text, ClockText12(total).substr(ClockText12(total).find_first_not_of(' ')) + " ");
+    EXPECT_EQ(window.frames.back().text,
+              ClockText12(total).substr(ClockText12(total).find_first_not_of(' ')) + " ");
 }
 
 INSTANTIATE_TEST_SUITE_P(Slider, PacedPositions,
-                         ::testing::Values(PaceCase{10, 2.0}, PaceCase{28, 20.0}, PaceCase{46, 200.0}, PaceCase{1, 2.0 * std::pow(10.0, -0.5)}));
+                         ::testing::Values(PaceCase{10, 2.0}, PaceCase{28, 20.0}, PaceCase{46, 200.0},
+                                           PaceCase{1, 2.0 * std::pow(10.0, -0.5)}));
 
 TEST_F(AnimationPacing, AtPosition100TheRunNeverWaits) {
     Callback().Pacer.SetPosition(100);

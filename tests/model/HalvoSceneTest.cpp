@@ -123,9 +123,9 @@ TEST_F(ModelTest, GatesSlideDownAndUpAroundACrossing) {
         double time;
         std::array<float, 2> lifted; // left, right
     };
-    for (const GateCase& c : {GateCase{54.42, {0.0f, 0.75f}}, GateCase{54.92, {0.0f, 0.5f}},
-                              GateCase{58.92, {0.0f, 0.0f}}, GateCase{62.92, {0.5f, 0.0f}},
-                              GateCase{63.42, {0.75f, 0.0f}}}) {
+    for (const GateCase& c :
+         {GateCase{54.42, {0.0f, 0.75f}}, GateCase{54.92, {0.0f, 0.5f}}, GateCase{58.92, {0.0f, 0.0f}},
+          GateCase{62.92, {0.5f, 0.0f}}, GateCase{63.42, {0.75f, 0.0f}}}) {
         TearDown();
         SetUp();
         RunUntil(c.time);
