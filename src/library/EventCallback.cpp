@@ -35,15 +35,17 @@ bool RefreshAnimation(RunWindow* runWindow, CallbackSettings& settings, double t
 // A run whose animation is watched waits for the pace of the speed slider before the event.
 void PaceAnimation(RunWindow& runWindow, CallbackSettings& settings) {
     const double stopTime = GetStopTime(), interruptTime = GetInterruptTime();
+    const int position = settings.Pacer.Position();
     const AnimationPacer::Seams seams{
         settings.WallClock, [&](double time) { return RefreshAnimation(&runWindow, settings, time); },
         [&](std::chrono::steady_clock::time_point until) {
             CallOnMainStack([&] { runWindow.WaitForFrame(until); });
         },
-        // Interrupt, Quit or a server's new stop time end the wait at once.
+        // Interrupt, Quit, a server's new stop time or the slider moved end the wait at once.
         [&] {
             return Status().RunState == rsRunning && GetStopTime() == stopTime &&
-                   GetInterruptTime() == interruptTime && runWindow.AnimationShown();
+                   GetInterruptTime() == interruptTime && runWindow.AnimationShown() &&
+                   settings.Pacer.Position() == position;
         }};
     // A frame that did not come is drawn at the end of the run, if no other comes first.
     if (!settings.Pacer.BeforeEvent(Now(), settings.LastAnimationTime, settings.LastAnimationShown, seams) &&

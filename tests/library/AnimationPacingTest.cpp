@@ -143,15 +143,33 @@ TEST_F(AnimationPacing, AtPosition100TheRunNeverWaits) {
     EXPECT_EQ(window.frames.back().text, "10.00 ");
 }
 
-TEST_F(AnimationPacing, AnInterruptDuringAWaitEndsItAtOnce) {
+// Whatever the user does during a wait for a far event takes effect at once: an interrupt,
+// or the slider moved to full speed.
+struct WaitEndCase {
+    const char* name;
+    std::function<void()> during;
+};
+
+class WaitEnds : public AnimationPacing, public ::testing::WithParamInterface<WaitEndCase> {};
+
+TEST_P(WaitEnds, AtOnceWhenTheUserActs) {
     Callback().Pacer.SetPosition(10); // 2 time units a second
     Ticks(100, 1);                    // an event 50 s away
     window.onWait = [this] {
-        if (window.waits == 3) InterruptSimulation();
+        if (window.waits == 3) GetParam().during();
     };
+    const Clock::time_point start = window.wall;
     RunSimulation();
     EXPECT_EQ(window.waits, 3);
+    EXPECT_LT(Seconds(start), 0.1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Acts, WaitEnds,
+    ::testing::Values(WaitEndCase{"Interrupt", [] { InterruptSimulation(); }},
+                      WaitEndCase{"FullSpeed", [] { Callback().Pacer.SetPosition(AnimationPacer::Unpaced); }},
+                      WaitEndCase{"Quit", [] { SetStopTime(Now()); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace orvek::testing
