@@ -4,9 +4,9 @@
 // trimmed; a failed conversion gives 0; a delivered value is the field's value. A broken
 // rule stops the run with a trap, so libFuzzer keeps the input.
 
-#include "kernel/Kernel.h"
-#include "kernel/TextFormat.h"
-#include "library/MsgString.h"
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/TextFormat.h>
+#include <orvek/library/MsgString.h>
 
 #include <cerrno>
 #include <cmath>

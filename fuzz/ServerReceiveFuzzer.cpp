@@ -5,13 +5,13 @@
 // clock stays a number, and what the link keeps stays within its bounds. A broken rule stops
 // the run with a trap, so libFuzzer keeps the input.
 
-#include "kernel/Dispatcher.h"
-#include "kernel/Host.h"
-#include "kernel/Kernel.h"
-#include "kernel/OrvekProcessElement.h"
-#include "kernel/Statements.h"
-#include "link/LinkTransport.h"
-#include "link/ModelLink.h"
+#include <orvek/kernel/Dispatcher.h>
+#include <orvek/kernel/Host.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/OrvekProcessElement.h>
+#include <orvek/kernel/Statements.h>
+#include <orvek/link/LinkTransport.h>
+#include <orvek/link/ModelLink.h>
 
 #include <algorithm>
 #include <cmath>

@@ -3,11 +3,11 @@
 // and that what the loaded arrangement saves loads again without an error and gives the
 // same figures. A broken rule stops the run with a trap, so libFuzzer keeps the input.
 
+#include <orvek/collections/CollectionList.h>
+#include <orvek/collections/OrvekCollection.h>
+#include <orvek/kernel/Kernel.h>
 #include "RecordingWindow.h"
-#include "collections/CollectionList.h"
 #include "collections/FigureArrangement.h"
-#include "collections/OrvekCollection.h"
-#include "kernel/Kernel.h"
 
 #include <cstddef>
 #include <cstdint>

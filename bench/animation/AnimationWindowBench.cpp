@@ -8,9 +8,9 @@
 //                  the clock text written on it, the frame converted into the shown image
 //   frame+paint    the same, then painted on the window and flushed to the display
 //   frame+picture  frame+paint with a background picture under the scene
+#include <orvek/animation/AnimationScene.h>
 #include "../Median.h"
 #include "FramesPerSecond.h"
-#include "animation/AnimationScene.h"
 #include "animation/DemoScene.h"
 #include "desktop/GMPView.h"
 #include "desktop/OrvekAnimationForm.h"

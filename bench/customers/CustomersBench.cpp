@@ -7,12 +7,12 @@
 //
 // Usage: orvek-customers-bench [--return] [customers]   (default: 1,000,000 customers)
 
+#include <orvek/kernel/Kernel.h>
+#include <orvek/library/HeadlessProgram.h>
+#include <orvek/library/OrvekElement.h>
+#include <orvek/library/OrvekResource.h>
+#include <orvek/library/Random.h>
 #include "BenchReport.h"
-#include "kernel/Kernel.h"
-#include "library/HeadlessProgram.h"
-#include "library/OrvekElement.h"
-#include "library/OrvekResource.h"
-#include "library/Random.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -8,10 +8,10 @@
 // Runs on whatever Qt platform is chosen (run.sh uses Xvfb when it is there, so that every
 // repaint reaches a real X server); offscreen when there is no display.
 
+#include <orvek/desktop/DesktopProgram.h>
+#include <orvek/desktop/OrvekForm.h>
+#include <orvek/kernel/Kernel.h>
 #include "../Median.h"
-#include "desktop/DesktopProgram.h"
-#include "desktop/OrvekForm.h"
-#include "kernel/Kernel.h"
 #include "model/HalvoUnit.h"
 
 #include <QApplication>

@@ -4,12 +4,12 @@
 //
 // Usage: orvek-hold-bench <processes> [activations]
 
+#include <orvek/kernel/Dispatcher.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/OrvekProcessElement.h>
+#include <orvek/kernel/Statements.h>
+#include <orvek/library/Random.h>
 #include "BenchReport.h"
-#include "kernel/Dispatcher.h"
-#include "kernel/Kernel.h"
-#include "kernel/OrvekProcessElement.h"
-#include "kernel/Statements.h"
-#include "library/Random.h"
 
 #include <chrono>
 #include <cmath>

@@ -17,8 +17,8 @@
 //
 // Usage: systemc-hold-bench [--unguarded] <processes> [activations]
 
+#include <orvek/library/Random.h>
 #include "BenchReport.h"
-#include "library/Random.h"
 
 // sc_spawn is declared only on request.
 #define SC_INCLUDE_DYNAMIC_PROCESSES

@@ -6,15 +6,15 @@
 //
 // Usage: orvek-idle-servers-bench [servers] [jobs]     (defaults 2000 and 20000)
 
-#include "kernel/Dispatcher.h"
-#include "kernel/Kernel.h"
-#include "kernel/Statements.h"
-#include "library/ElementRegistries.h"
-#include "library/HeadlessProgram.h"
-#include "library/OrvekElement.h"
-#include "library/OrvekQueue.h"
-#include "library/OrvekResource.h"
-#include "library/Random.h"
+#include <orvek/kernel/Dispatcher.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/Statements.h>
+#include <orvek/library/ElementRegistries.h>
+#include <orvek/library/HeadlessProgram.h>
+#include <orvek/library/OrvekElement.h>
+#include <orvek/library/OrvekQueue.h>
+#include <orvek/library/OrvekResource.h>
+#include <orvek/library/Random.h>
 
 #include <chrono>
 #include <cstdio>

@@ -1,12 +1,12 @@
 // mmc-batch: the M/M/c queue run headless, its results beside the exact values.
 
-#include "collections/RunSummary.h"
+#include <orvek/collections/RunSummary.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/library/HeadlessProgram.h>
 #include "experiments/ExperimentCommands.h"
 #include "experiments/JsonLine.h"
 #include "experiments/StandardOutput.h"
 #include "experiments/WarmUp.h"
-#include "kernel/Kernel.h"
-#include "library/HeadlessProgram.h"
 #include "mmc/ErlangC.h"
 #include "mmc/MmcModel.h"
 #include "mmc/MmcOptions.h"

@@ -1,7 +1,7 @@
 #include "mmc/MmcDesktopModel.h"
 
+#include <orvek/kernel/Kernel.h>
 #include "experiments/WarmUp.h"
-#include "kernel/Kernel.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 // The M/M/c model as the desktop program runs it: one run with the command line's
 // parameters, stop time and warm-up.
 
-#include "desktop/DesktopProgram.h"
+#include <orvek/desktop/DesktopProgram.h>
 #include "mmc/MmcOptions.h"
 
 namespace mmc {

@@ -1,8 +1,8 @@
 #include "mmc/MmcModel.h"
 
-#include "kernel/Kernel.h"
-#include "kernel/Statements.h"
-#include "library/ElementRegistries.h"
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/Statements.h>
+#include <orvek/library/ElementRegistries.h>
 
 #include <cmath>
 #include <sstream>

@@ -9,9 +9,9 @@
 // the first half and their service times the second without meeting, as long as a run
 // takes fewer than ReplicationJump draws from each (MaxDrawsPerStream leaves a margin).
 
-#include "library/OrvekElement.h"
-#include "library/OrvekResource.h"
-#include "library/Random.h"
+#include <orvek/library/OrvekElement.h>
+#include <orvek/library/OrvekResource.h>
+#include <orvek/library/Random.h>
 
 #include <cstdint>
 #include <memory>

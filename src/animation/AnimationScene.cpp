@@ -1,4 +1,4 @@
-#include "animation/AnimationScene.h"
+#include <orvek/animation/AnimationScene.h>
 
 namespace orvek {
 

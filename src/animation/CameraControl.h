@@ -3,7 +3,7 @@
 // slider's table of animation intervals, one step of the camera keys, and the camera file
 // of named positions beside the program.
 
-#include "animation/Polygon.h"
+#include <orvek/animation/Polygon.h>
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "animation/DIB16bit.h"
+#include <orvek/animation/DIB16bit.h>
 
 #include <algorithm>
 #include <cstring>

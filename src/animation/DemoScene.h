@@ -3,7 +3,7 @@
 // camera) and a triangle beside it, with a checked texture: what the renderer's tests, its
 // benchmark and the animation window's screenshot draw.
 
-#include "animation/GMP.h"
+#include <orvek/animation/GMP.h>
 
 namespace orvek {
 

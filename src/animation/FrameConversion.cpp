@@ -1,6 +1,6 @@
 #include "animation/FrameConversion.h"
 
-#include "animation/DIB16bit.h"
+#include <orvek/animation/DIB16bit.h>
 
 #include <array>
 #include <memory>

@@ -1,5 +1,5 @@
 // The view's state, camera, light and frame handling; the drawing of polygons is in GMPRaster.cpp.
-#include "animation/GMP.h"
+#include <orvek/animation/GMP.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Scan conversion of the view: the per-row edge tables and the five render modes.
-#include "animation/GMP.h"
+#include <orvek/animation/GMP.h>
 
 #include <algorithm>
 #include <cmath>

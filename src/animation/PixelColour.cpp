@@ -1,4 +1,4 @@
-#include "animation/PixelColour.h"
+#include <orvek/animation/PixelColour.h>
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "animation/Polygon.h"
+#include <orvek/animation/Polygon.h>
 
 namespace orvek {
 

@@ -1,4 +1,4 @@
-#include "collections/CollectionTypes.h"
+#include <orvek/collections/CollectionTypes.h>
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "collections/DrawnObservations.h"
+#include <orvek/collections/DrawnObservations.h>
 
 #include <algorithm>
 #include <array>

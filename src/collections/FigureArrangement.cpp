@@ -1,11 +1,11 @@
 #include "collections/FigureArrangement.h"
 
-#include "collections/CollectionList.h"
-#include "collections/OrvekCollection.h"
+#include <orvek/collections/CollectionList.h>
+#include <orvek/collections/OrvekCollection.h>
+#include <orvek/collections/SafeTextFile.h>
+#include <orvek/kernel/TextFormat.h>
 #include "collections/OrvekCollectionFigure.h"
-#include "collections/SafeTextFile.h"
 #include "collections/SettingsReader.h"
-#include "kernel/TextFormat.h"
 
 #include <algorithm>
 #include <cerrno>

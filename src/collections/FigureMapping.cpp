@@ -1,4 +1,4 @@
-#include "collections/FigureMapping.h"
+#include <orvek/collections/FigureMapping.h>
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // collections over what is there). The desktop program's figure window implements it with
 // Qt; tests and the settings-file fuzzer use windows that only record.
 
-#include "collections/FigureMapping.h"
+#include <orvek/collections/FigureMapping.h>
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "collections/OrvekCollection.h"
+#include <orvek/collections/OrvekCollection.h>
 
-#include "collections/CollectionList.h"
+#include <orvek/collections/CollectionList.h>
 
 #include <utility>
 

@@ -1,10 +1,10 @@
-#include "collections/OrvekCollectionData.h"
+#include <orvek/collections/OrvekCollectionData.h>
 
-#include "collections/CollectionFigure.h"
-#include "collections/SafeTextFile.h"
-#include "kernel/Dispatcher.h"
+#include <orvek/collections/CollectionFigure.h>
+#include <orvek/collections/SafeTextFile.h>
+#include <orvek/kernel/Dispatcher.h>
+#include <orvek/kernel/TextFormat.h>
 #include "kernel/ModelError.h"
-#include "kernel/TextFormat.h"
 
 #include <algorithm>
 #include <cmath>

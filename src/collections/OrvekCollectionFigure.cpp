@@ -1,8 +1,8 @@
 #include "collections/OrvekCollectionFigure.h"
 
-#include "collections/OrvekCollectionData.h"
+#include <orvek/collections/OrvekCollectionData.h>
+#include <orvek/kernel/TextFormat.h>
 #include "collections/SettingsReader.h"
-#include "kernel/TextFormat.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,7 +4,7 @@
 // The figure owns its axis and histogram settings and the iteration of the bar drawing; the
 // window (FigureWindow) owns the pixels. The collections window makes and frees figures.
 
-#include "collections/CollectionFigure.h"
+#include <orvek/collections/CollectionFigure.h>
 #include "collections/FigureWindow.h"
 
 #include <cstdint>

@@ -1,13 +1,13 @@
-#include "collections/RunSummary.h"
+#include <orvek/collections/RunSummary.h>
 
-#include "collections/CollectionList.h"
-#include "collections/OrvekCollection.h"
-#include "kernel/Kernel.h"
-#include "kernel/KernelTypes.h"
-#include "kernel/Statements.h"
-#include "kernel/TextFormat.h"
-#include "library/ElementRegistries.h"
-#include "library/OrvekQueue.h"
+#include <orvek/collections/CollectionList.h>
+#include <orvek/collections/OrvekCollection.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/KernelTypes.h>
+#include <orvek/kernel/Statements.h>
+#include <orvek/kernel/TextFormat.h>
+#include <orvek/library/ElementRegistries.h>
+#include <orvek/library/OrvekQueue.h>
 
 #include <algorithm>
 #include <cmath>

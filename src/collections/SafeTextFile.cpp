@@ -1,4 +1,4 @@
-#include "collections/SafeTextFile.h"
+#include <orvek/collections/SafeTextFile.h>
 
 #include <cerrno>
 #include <filesystem>

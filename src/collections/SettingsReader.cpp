@@ -1,6 +1,6 @@
 #include "collections/SettingsReader.h"
 
-#include "kernel/TextFormat.h"
+#include <orvek/kernel/TextFormat.h>
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "collections/ValueCensus.h"
+#include <orvek/collections/ValueCensus.h>
 
 #include <bit>
 

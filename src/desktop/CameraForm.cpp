@@ -1,7 +1,7 @@
 #include "desktop/CameraForm.h"
 
+#include <orvek/kernel/TextFormat.h>
 #include "animation/CameraControl.h"
-#include "kernel/TextFormat.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

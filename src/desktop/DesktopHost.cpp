@@ -1,6 +1,6 @@
-#include "desktop/DesktopHost.h"
+#include <orvek/desktop/DesktopHost.h>
 
-#include "kernel/Dispatcher.h"
+#include <orvek/kernel/Dispatcher.h>
 
 #include <QApplication>
 #include <QMessageBox>

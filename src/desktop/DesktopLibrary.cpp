@@ -1,13 +1,13 @@
-#include "desktop/DesktopLibrary.h"
+#include <orvek/desktop/DesktopLibrary.h>
 
-#include "library/ElementRegistries.h"
+#include <orvek/library/ElementRegistries.h>
 
-#include "desktop/OrvekForm.h"
-#include "kernel/Kernel.h"
-#include "kernel/Trace.h"
-#include "library/EventCallback.h"
-#include "library/Library.h"
-#include "library/OrvekQueue.h"
+#include <orvek/desktop/OrvekForm.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/Trace.h>
+#include <orvek/library/EventCallback.h>
+#include <orvek/library/Library.h>
+#include <orvek/library/OrvekQueue.h>
 
 #include <QCoreApplication>
 

@@ -1,10 +1,10 @@
-#include "desktop/DesktopProgram.h"
+#include <orvek/desktop/DesktopProgram.h>
 
+#include <orvek/desktop/OrvekForm.h>
+#include <orvek/kernel/TextFormat.h>
 #include "desktop/DisplayCheck.h"
-#include "desktop/OrvekForm.h"
 #include "desktop/StopSignalNotifier.h"
 #include "figures/GraphicsForm.h"
-#include "kernel/TextFormat.h"
 
 #include <QApplication>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #include "desktop/GMPView.h"
 
+#include <orvek/animation/GMP.h>
 #include "animation/FrameConversion.h"
-#include "animation/GMP.h"
 
 #include <QPainter>
 #include <QResizeEvent>

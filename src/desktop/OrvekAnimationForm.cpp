@@ -1,11 +1,11 @@
 #include "desktop/OrvekAnimationForm.h"
 
-#include "animation/AnimationScene.h"
+#include <orvek/animation/AnimationScene.h>
+#include <orvek/animation/GMP.h>
+#include <orvek/library/AnimationPacing.h>
 #include "animation/CameraControl.h"
-#include "animation/GMP.h"
 #include "desktop/CameraForm.h"
 #include "desktop/GMPView.h"
-#include "library/AnimationPacing.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

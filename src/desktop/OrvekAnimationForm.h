@@ -8,7 +8,7 @@
 // and Resume commands with SetRunCommands and what the slider sets with SetPaceCommand:
 // the window knows nothing of the per-event callback whose pace it changes.
 
-#include "animation/Polygon.h"
+#include <orvek/animation/Polygon.h>
 
 #include <QWidget>
 

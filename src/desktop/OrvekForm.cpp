@@ -1,14 +1,14 @@
-#include "desktop/OrvekForm.h"
+#include <orvek/desktop/OrvekForm.h>
 
 #include "desktop/OrvekAnimationForm.h"
 #include "desktop/SettingsPanel.h"
 
 #include "desktop/StatusPanels.h"
 
-#include "kernel/Dispatcher.h"
-#include "kernel/Kernel.h"
-#include "kernel/TextFormat.h"
-#include "kernel/Trace.h"
+#include <orvek/kernel/Dispatcher.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/TextFormat.h>
+#include <orvek/kernel/Trace.h>
 
 #include <QAction>
 #include <QApplication>

@@ -1,12 +1,12 @@
-#include "desktop/ProgramSessions.h"
+#include <orvek/desktop/ProgramSessions.h>
 
-#include "desktop/DesktopLibrary.h"
-#include "desktop/OrvekForm.h"
+#include <orvek/desktop/DesktopLibrary.h>
+#include <orvek/desktop/OrvekForm.h>
+#include <orvek/kernel/Host.h>
+#include <orvek/kernel/Kernel.h>
 #include "desktop/TModelSocket.h"
 #include "figures/CollectionForm.h"
 #include "figures/GraphicsForm.h"
-#include "kernel/Host.h"
-#include "kernel/Kernel.h"
 
 #include <QMenuBar>
 

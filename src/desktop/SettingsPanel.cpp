@@ -1,10 +1,10 @@
 #include "desktop/SettingsPanel.h"
 
-#include "desktop/OrvekForm.h"
-#include "kernel/Kernel.h"
-#include "kernel/TextFormat.h"
-#include "kernel/Trace.h"
-#include "link/MessageLog.h"
+#include <orvek/desktop/OrvekForm.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/TextFormat.h>
+#include <orvek/kernel/Trace.h>
+#include <orvek/link/MessageLog.h>
 
 #include <QApplication>
 #include <QCheckBox>

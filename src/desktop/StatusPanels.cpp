@@ -1,6 +1,6 @@
 #include "desktop/StatusPanels.h"
 
-#include "library/EventCallback.h"
+#include <orvek/library/EventCallback.h>
 
 #include <QMouseEvent>
 #include <QPainter>

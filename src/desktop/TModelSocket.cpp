@@ -1,6 +1,6 @@
 #include "desktop/TModelSocket.h"
 
-#include "link/ModelLink.h"
+#include <orvek/link/ModelLink.h>
 
 #include <QByteArray>
 #include <QTcpSocket>

@@ -4,7 +4,7 @@
 // receive and closing events. Reads are bounded, so a server that floods the model cannot
 // make it take memory without end.
 
-#include "link/LinkTransport.h"
+#include <orvek/link/LinkTransport.h>
 
 #include <QAbstractSocket>
 #include <QObject>

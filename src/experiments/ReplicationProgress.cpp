@@ -1,6 +1,6 @@
 #include "experiments/ReplicationProgress.h"
 
-#include "kernel/TextFormat.h"
+#include <orvek/kernel/TextFormat.h>
 
 #include <chrono>
 

@@ -8,7 +8,7 @@
 // `reset` is the model's own: it calls ResetStatistics of its queues and resources and
 // ClearValues of its collections.
 
-#include "library/OrvekElement.h"
+#include <orvek/library/OrvekElement.h>
 
 #include <functional>
 #include <memory>

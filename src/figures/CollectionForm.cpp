@@ -1,10 +1,10 @@
 #include "figures/CollectionForm.h"
 
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/TextFormat.h>
+#include <orvek/library/EventCallback.h>
 #include "collections/OrvekCollectionFigure.h"
 #include "figures/CollectionStatusBar.h"
-#include "kernel/Kernel.h"
-#include "kernel/TextFormat.h"
-#include "library/EventCallback.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,9 +1,9 @@
 #include "figures/CollectionStatusBar.h"
 
-#include "collections/OrvekCollectionData.h"
+#include <orvek/collections/OrvekCollectionData.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/library/EventCallback.h>
 #include "figures/FigurePainter.h"
-#include "kernel/Kernel.h"
-#include "library/EventCallback.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "figures/FigurePainter.h"
 
-#include "collections/OrvekCollectionData.h"
+#include <orvek/collections/OrvekCollectionData.h>
+#include <orvek/kernel/TextFormat.h>
 #include "collections/OrvekCollectionFigure.h"
-#include "kernel/TextFormat.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

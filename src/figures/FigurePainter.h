@@ -9,8 +9,8 @@
 // double becomes a pixel through one clamping conversion, so that any axis setting (a zero
 // span, NaN, infinities, 1E300) draws something bounded and never overflows.
 
-#include "collections/CollectionTypes.h"
-#include "collections/FigureMapping.h"
+#include <orvek/collections/CollectionTypes.h>
+#include <orvek/collections/FigureMapping.h>
 
 #include <QColor>
 #include <QFont>

@@ -2,10 +2,10 @@
 
 #include "figures/FigurePainter.h"
 
-#include "collections/OrvekCollection.h"
+#include <orvek/collections/OrvekCollection.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/TextFormat.h>
 #include "collections/OrvekCollectionFigure.h"
-#include "kernel/Kernel.h"
-#include "kernel/TextFormat.h"
 
 #include <QCloseEvent>
 #include <QColorDialog>

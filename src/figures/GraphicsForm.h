@@ -7,8 +7,8 @@
 // It follows the collection list through CollectionRows, so a collection made or destroyed
 // at any time gets or loses its row at once.
 
-#include "collections/CollectionList.h"
-#include "collections/CollectionTypes.h"
+#include <orvek/collections/CollectionList.h>
+#include <orvek/collections/CollectionTypes.h>
 #include "collections/FigureArrangement.h"
 
 #include <QWidget>

@@ -1,11 +1,11 @@
 #pragma once
 // The current kernel and the kernel's own ways into process switching (kernel-internal).
 
-#include "kernel/Kernel.h"
-#include "kernel/OrvekProcessElement.h"
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/OrvekProcessElement.h>
+#include <orvek/kernel/Temporarily.h>
 #include "kernel/ProcessSwitch.h"
 #include "kernel/StackPool.h"
-#include "kernel/Temporarily.h"
 
 namespace orvek {
 

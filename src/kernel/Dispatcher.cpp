@@ -1,10 +1,10 @@
-#include "kernel/Dispatcher.h"
+#include <orvek/kernel/Dispatcher.h>
 
+#include <orvek/kernel/Host.h>
+#include <orvek/kernel/Temporarily.h>
 #include "kernel/CurrentKernel.h"
-#include "kernel/Host.h"
 #include "kernel/ModelError.h"
 #include "kernel/ProcessSwitch.h"
-#include "kernel/Temporarily.h"
 
 #include <string>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 // An event notice: one per scheduled process, owned by the sequencing set.
 
-#include "kernel/OrvekProcessElement.h"
+#include <orvek/kernel/OrvekProcessElement.h>
 
 #include <cstdint>
 

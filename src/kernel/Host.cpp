@@ -1,4 +1,4 @@
-#include "kernel/Host.h"
+#include <orvek/kernel/Host.h>
 
 #include "kernel/CurrentKernel.h"
 

@@ -1,4 +1,4 @@
-#include "kernel/Kernel.h"
+#include <orvek/kernel/Kernel.h>
 
 #include "kernel/CurrentKernel.h"
 #include "kernel/ModelError.h"

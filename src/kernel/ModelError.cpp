@@ -1,9 +1,9 @@
 #include "kernel/ModelError.h"
 
-#include "kernel/Dispatcher.h"
-#include "kernel/Host.h"
-#include "kernel/Kernel.h"
-#include "kernel/OrvekProcessElement.h"
+#include <orvek/kernel/Dispatcher.h>
+#include <orvek/kernel/Host.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/OrvekProcessElement.h>
 
 #include <cstdlib>
 #include <vector>

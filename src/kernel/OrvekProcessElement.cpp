@@ -1,9 +1,9 @@
-#include "kernel/OrvekProcessElement.h"
+#include <orvek/kernel/OrvekProcessElement.h>
 
+#include <orvek/kernel/Dispatcher.h>
+#include <orvek/kernel/Host.h>
 #include "kernel/BlockCache.h"
 #include "kernel/CurrentKernel.h"
-#include "kernel/Dispatcher.h"
-#include "kernel/Host.h"
 #include "kernel/ModelError.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "kernel/ProcessSwitch.h"
 
+#include <orvek/kernel/OrvekProcessElement.h>
+#include <orvek/kernel/Temporarily.h>
 #include "kernel/CurrentKernel.h"
 #include "kernel/ModelError.h"
-#include "kernel/OrvekProcessElement.h"
 #include "kernel/StackPool.h"
-#include "kernel/Temporarily.h"
 
 #include <signal.h>
 

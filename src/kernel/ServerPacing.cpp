@@ -1,7 +1,7 @@
 #include "kernel/ServerPacing.h"
 
+#include <orvek/kernel/Host.h>
 #include "kernel/CurrentKernel.h"
-#include "kernel/Host.h"
 
 namespace orvek {
 

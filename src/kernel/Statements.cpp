@@ -1,11 +1,11 @@
-#include "kernel/Statements.h"
+#include <orvek/kernel/Statements.h>
 
+#include <orvek/kernel/Dispatcher.h>
+#include <orvek/kernel/Host.h>
+#include <orvek/kernel/Trace.h>
 #include "kernel/CurrentKernel.h"
-#include "kernel/Dispatcher.h"
-#include "kernel/Host.h"
 #include "kernel/ModelError.h"
 #include "kernel/ProcessSwitch.h"
-#include "kernel/Trace.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "kernel/TextFormat.h"
+#include <orvek/kernel/TextFormat.h>
 
 #include "kernel/CurrentKernel.h"
 

@@ -1,9 +1,9 @@
-#include "kernel/Trace.h"
+#include <orvek/kernel/Trace.h>
 
+#include <orvek/kernel/Dispatcher.h>
+#include <orvek/kernel/Host.h>
+#include <orvek/kernel/TextFormat.h>
 #include "kernel/CurrentKernel.h"
-#include "kernel/Dispatcher.h"
-#include "kernel/Host.h"
-#include "kernel/TextFormat.h"
 
 #include <cstdio>
 #include <ctime>

@@ -1,7 +1,7 @@
-#include "library/AnimationPacing.h"
+#include <orvek/library/AnimationPacing.h>
 
-#include "kernel/KernelTypes.h"
-#include "library/EventCallback.h"
+#include <orvek/kernel/KernelTypes.h>
+#include <orvek/library/EventCallback.h>
 
 #include <algorithm>
 #include <cmath>

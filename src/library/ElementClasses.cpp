@@ -1,7 +1,7 @@
-#include "library/ElementClasses.h"
+#include <orvek/library/ElementClasses.h>
 
-#include "kernel/TextFormat.h"
-#include "library/Library.h"
+#include <orvek/kernel/TextFormat.h>
+#include <orvek/library/Library.h>
 
 #include <charconv>
 #include <iterator>

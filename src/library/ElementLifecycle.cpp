@@ -2,13 +2,13 @@
 // interrupts another element. Each checks the element's status first; a status that does
 // not allow the operation is a fatal model error.
 
-#include "kernel/Dispatcher.h"
-#include "kernel/Host.h"
-#include "kernel/Kernel.h"
+#include <orvek/kernel/Dispatcher.h>
+#include <orvek/kernel/Host.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/Statements.h>
+#include <orvek/library/Library.h>
+#include <orvek/library/OrvekElement.h>
 #include "kernel/ModelError.h"
-#include "kernel/Statements.h"
-#include "library/Library.h"
-#include "library/OrvekElement.h"
 
 #include <cmath>
 #include <limits>

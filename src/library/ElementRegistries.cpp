@@ -1,12 +1,12 @@
-#include "library/ElementRegistries.h"
+#include <orvek/library/ElementRegistries.h>
 
-#include "kernel/Dispatcher.h"
+#include <orvek/kernel/Dispatcher.h>
+#include <orvek/kernel/Temporarily.h>
+#include <orvek/kernel/Trace.h>
+#include <orvek/library/ElementClasses.h>
+#include <orvek/library/Library.h>
+#include <orvek/library/OrvekQueue.h>
 #include "kernel/ModelError.h"
-#include "kernel/Temporarily.h"
-#include "kernel/Trace.h"
-#include "library/ElementClasses.h"
-#include "library/Library.h"
-#include "library/OrvekQueue.h"
 #include "library/RegistryState.h"
 
 #include <memory>

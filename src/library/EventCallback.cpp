@@ -1,11 +1,11 @@
-#include "library/EventCallback.h"
+#include <orvek/library/EventCallback.h>
 
-#include "kernel/Dispatcher.h"
-#include "kernel/Kernel.h"
-#include "kernel/OrvekProcessElement.h"
-#include "kernel/Trace.h"
-#include "library/Library.h"
-#include "library/MsgString.h"
+#include <orvek/kernel/Dispatcher.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/OrvekProcessElement.h>
+#include <orvek/kernel/Trace.h>
+#include <orvek/library/Library.h>
+#include <orvek/library/MsgString.h>
 
 #include <utility>
 

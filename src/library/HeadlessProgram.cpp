@@ -1,7 +1,7 @@
-#include "library/HeadlessProgram.h"
+#include <orvek/library/HeadlessProgram.h>
 
-#include "library/ElementRegistries.h"
-#include "library/EventCallback.h"
+#include <orvek/library/ElementRegistries.h>
+#include <orvek/library/EventCallback.h>
 
 #include <utility>
 

@@ -1,7 +1,7 @@
-#include "library/Library.h"
+#include <orvek/library/Library.h>
 
-#include "library/ElementRegistries.h"
-#include "library/OrvekQueue.h"
+#include <orvek/library/ElementRegistries.h>
+#include <orvek/library/OrvekQueue.h>
 
 namespace orvek {
 namespace {

@@ -1,6 +1,6 @@
-#include "library/MsgString.h"
+#include <orvek/library/MsgString.h>
 
-#include "kernel/TextFormat.h"
+#include <orvek/kernel/TextFormat.h>
 
 #include <charconv>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "library/OrvekElement.h"
+#include <orvek/library/OrvekElement.h>
 
-#include "kernel/Kernel.h"
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/Temporarily.h>
+#include <orvek/kernel/Trace.h>
 #include "kernel/ModelError.h"
-#include "kernel/Temporarily.h"
-#include "kernel/Trace.h"
 #include "library/RegistryState.h"
 
 namespace orvek {

@@ -1,9 +1,9 @@
-#include "library/OrvekQueue.h"
+#include <orvek/library/OrvekQueue.h>
 
-#include "kernel/Kernel.h"
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/Trace.h>
+#include <orvek/library/OrvekElement.h>
 #include "kernel/ModelError.h"
-#include "kernel/Trace.h"
-#include "library/OrvekElement.h"
 #include "library/RegistryState.h"
 
 namespace orvek {

@@ -1,10 +1,10 @@
-#include "library/OrvekResource.h"
+#include <orvek/library/OrvekResource.h>
 
-#include "kernel/Dispatcher.h"
-#include "kernel/Kernel.h"
+#include <orvek/kernel/Dispatcher.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/Statements.h>
+#include <orvek/library/OrvekElement.h>
 #include "kernel/ModelError.h"
-#include "kernel/Statements.h"
-#include "library/OrvekElement.h"
 
 #include <string>
 

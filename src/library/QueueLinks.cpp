@@ -1,4 +1,4 @@
-#include "library/QueueLinks.h"
+#include <orvek/library/QueueLinks.h>
 
 #include "kernel/BlockCache.h"
 

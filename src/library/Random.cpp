@@ -1,4 +1,4 @@
-#include "library/Random.h"
+#include <orvek/library/Random.h>
 
 #include "kernel/ModelError.h"
 

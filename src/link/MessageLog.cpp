@@ -1,8 +1,8 @@
-#include "link/MessageLog.h"
+#include <orvek/link/MessageLog.h>
 
-#include "kernel/Kernel.h"
-#include "kernel/Statements.h"
-#include "kernel/TextFormat.h"
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/Statements.h>
+#include <orvek/kernel/TextFormat.h>
 
 #include <cerrno>
 #include <cstdio>

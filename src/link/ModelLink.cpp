@@ -1,11 +1,11 @@
-#include "link/ModelLink.h"
+#include <orvek/link/ModelLink.h>
 
-#include "kernel/Host.h"
-#include "kernel/Kernel.h"
-#include "kernel/TextFormat.h"
-#include "link/LinkTransport.h"
-#include "link/MessageLog.h"
-#include "link/ServerMessages.h"
+#include <orvek/kernel/Host.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/TextFormat.h>
+#include <orvek/link/LinkTransport.h>
+#include <orvek/link/MessageLog.h>
+#include <orvek/link/ServerMessages.h>
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "link/PosixTransport.h"
+#include <orvek/link/PosixTransport.h>
 
-#include "link/ModelLink.h"
+#include <orvek/link/ModelLink.h>
 
 #include <cerrno>
 #include <cstring>

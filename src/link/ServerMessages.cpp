@@ -1,4 +1,4 @@
-#include "link/ServerMessages.h"
+#include <orvek/link/ServerMessages.h>
 
 #include <charconv>
 

@@ -1,8 +1,8 @@
 #include "model/BatchOptions.h"
 
+#include <orvek/kernel/KernelTypes.h>
+#include <orvek/kernel/TextFormat.h>
 #include "experiments/CommandLine.h"
-#include "kernel/KernelTypes.h"
-#include "kernel/TextFormat.h"
 #include "model/HalvoReplications.h"
 
 #include <CLI/CLI.hpp>

@@ -1,6 +1,6 @@
 #include "model/BatchProgress.h"
 
-#include "kernel/TextFormat.h"
+#include <orvek/kernel/TextFormat.h>
 
 #include <cmath>
 

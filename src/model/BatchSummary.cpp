@@ -1,9 +1,9 @@
 #include "model/BatchSummary.h"
 
-#include "collections/OrvekCollection.h"
+#include <orvek/collections/OrvekCollection.h>
+#include <orvek/kernel/TextFormat.h>
+#include <orvek/library/OrvekQueue.h>
 #include "experiments/JsonLine.h"
-#include "kernel/TextFormat.h"
-#include "library/OrvekQueue.h"
 
 using namespace orvek;
 

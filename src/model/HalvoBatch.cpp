@@ -1,18 +1,18 @@
 // halvo-batch: the ship lock model run headless from the command line.
 
-#include "collections/RunSummary.h"
+#include <orvek/collections/RunSummary.h>
+#include <orvek/kernel/Dispatcher.h>
+#include <orvek/kernel/Host.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/Statements.h>
+#include <orvek/kernel/Trace.h>
+#include <orvek/library/HeadlessProgram.h>
+#include <orvek/link/ModelLink.h>
+#include <orvek/link/PosixTransport.h>
 #include "experiments/ExperimentCommands.h"
 #include "experiments/StandardOutput.h"
 #include "experiments/StopSignals.h"
 #include "experiments/WarmUp.h"
-#include "kernel/Dispatcher.h"
-#include "kernel/Host.h"
-#include "kernel/Kernel.h"
-#include "kernel/Statements.h"
-#include "kernel/Trace.h"
-#include "library/HeadlessProgram.h"
-#include "link/ModelLink.h"
-#include "link/PosixTransport.h"
 #include "model/BatchOptions.h"
 #include "model/BatchProgress.h"
 #include "model/BatchSummary.h"

@@ -1,7 +1,7 @@
 #include "model/HalvoScene.h"
 
-#include "kernel/Kernel.h"
-#include "library/EventCallback.h"
+#include <orvek/kernel/Kernel.h>
+#include <orvek/library/EventCallback.h>
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 // of a crossing chamber) in proportion to the part of the hold already gone. Nothing is
 // read while no frame is drawn.
 
-#include "animation/AnimationScene.h"
+#include <orvek/animation/AnimationScene.h>
 #include "model/HalvoUnit.h"
 
 #include <array>

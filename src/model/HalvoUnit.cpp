@@ -1,7 +1,7 @@
 #include "model/HalvoUnit.h"
 
-#include "kernel/Statements.h"
-#include "library/ElementRegistries.h"
+#include <orvek/kernel/Statements.h>
+#include <orvek/library/ElementRegistries.h>
 
 #include <cmath>
 #include <stdexcept>

@@ -3,10 +3,10 @@
 // lock keeper fills the lock from the side where it is, carries the ships across and lets
 // them out on the other side, crossing empty when ships wait only on the far side.
 
-#include "collections/OrvekCollection.h"
-#include "library/OrvekElement.h"
-#include "library/OrvekQueue.h"
-#include "library/Random.h"
+#include <orvek/collections/OrvekCollection.h>
+#include <orvek/library/OrvekElement.h>
+#include <orvek/library/OrvekQueue.h>
+#include <orvek/library/Random.h>
 #include "model/HalvoReplications.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "model/HalvoWindow.h"
 
-#include "kernel/Kernel.h"
+#include <orvek/kernel/Kernel.h>
 #include "model/BatchOptions.h"
 #include "model/HalvoScene.h"
 

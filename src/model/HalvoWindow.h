@@ -3,7 +3,7 @@
 // it honours --until (the run's stop time) and refuses the others; without a display every
 // option goes on to halvo-batch unchecked here.
 
-#include "desktop/DesktopProgram.h"
+#include <orvek/desktop/DesktopProgram.h>
 
 #include <optional>
 #include <string>

@@ -2,9 +2,9 @@
 
 #include "views/StringGrid.h"
 
-#include "kernel/TextFormat.h"
-#include "library/ElementRegistries.h"
-#include "library/OrvekQueue.h"
+#include <orvek/kernel/TextFormat.h>
+#include <orvek/library/ElementRegistries.h>
+#include <orvek/library/OrvekQueue.h>
 
 namespace orvek {
 namespace {

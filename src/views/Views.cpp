@@ -1,4 +1,4 @@
-#include "views/Views.h"
+#include <orvek/views/Views.h>
 
 #include "views/ElementForm.h"
 #include "views/QueueForm.h"

@@ -1,5 +1,5 @@
 // The 16-bit frame buffer: row layout, filling, and the depth-tested spans.
-#include "animation/DIB16bit.h"
+#include <orvek/animation/DIB16bit.h>
 
 #include <gtest/gtest.h>
 

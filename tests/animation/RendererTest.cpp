@@ -1,6 +1,6 @@
 // The 3D view's renderer as tables of pixels: colours, the shade table, visibility and
 // lighting, depth order, projection, texture orientation, background and the size rule.
-#include "animation/GMP.h"
+#include <orvek/animation/GMP.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The animation scene's frame rules (what is prepared, drawn and in which order) and the
 // rules behind the animation window's controls: speed slider, camera keys, camera file.
-#include "animation/AnimationScene.h"
+#include <orvek/animation/AnimationScene.h>
 #include "animation/CameraControl.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Hidden faces must stay hidden in the solid-shaded mode: where a face turned away from the
 // camera meets a face in front of it along the outline, both have the same depth, and the
 // front, drawn later, must win every pixel of that edge.
-#include "animation/GMP.h"
+#include <orvek/animation/GMP.h>
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // exact; and its histograms, counted anew once the observations are reduced, count every
 // observation in its class.
 
+#include <orvek/collections/OrvekCollectionData.h>
 #include "RecordingWindow.h"
-#include "collections/OrvekCollectionData.h"
 #include "collections/OrvekCollectionFigure.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The registry of collections and the grid rows that follow it.
 
-#include "collections/CollectionList.h"
-#include "collections/OrvekCollection.h"
+#include <orvek/collections/CollectionList.h>
+#include <orvek/collections/OrvekCollection.h>
 
 #include <gtest/gtest.h>
 

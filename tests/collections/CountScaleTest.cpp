@@ -1,7 +1,7 @@
 // Collections of more observations than a 32-bit count holds: a long headless run reaches
 // 2^31 of them. Takes seconds: labelled "scale".
 
-#include "collections/OrvekCollectionData.h"
+#include <orvek/collections/OrvekCollectionData.h>
 
 #include <gtest/gtest.h>
 

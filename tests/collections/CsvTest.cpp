@@ -1,8 +1,8 @@
 // The CSV file of a collection: its bytes, its name, and what happens when it cannot be written.
 
-#include "collections/OrvekCollectionData.h"
-#include "kernel/Kernel.h"
-#include "kernel/TextFormat.h"
+#include <orvek/collections/OrvekCollectionData.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/TextFormat.h>
 
 #include <gtest/gtest.h>
 

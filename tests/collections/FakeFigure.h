@@ -2,10 +2,10 @@
 // A figure and a status line that record what a collection asks of them, in one shared log,
 // and whether each call came on a process stack.
 
-#include "collections/CollectionFigure.h"
-#include "collections/FigureMapping.h"
-#include "collections/OrvekCollectionData.h"
-#include "kernel/Dispatcher.h"
+#include <orvek/collections/CollectionFigure.h>
+#include <orvek/collections/FigureMapping.h>
+#include <orvek/collections/OrvekCollectionData.h>
+#include <orvek/kernel/Dispatcher.h>
 
 #include <map>
 #include <string>

@@ -1,13 +1,13 @@
 // What the collections window decides without the window: which figure shows each
 // collection, the settings file written and read back, and the CSV files at closing.
 
-#include "collections/FigureArrangement.h"
+#include <orvek/collections/CollectionList.h>
+#include <orvek/collections/OrvekCollection.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/TextFormat.h>
 #include "RecordingWindow.h"
-#include "collections/CollectionList.h"
-#include "collections/OrvekCollection.h"
+#include "collections/FigureArrangement.h"
 #include "collections/OrvekCollectionFigure.h"
-#include "kernel/Kernel.h"
-#include "kernel/TextFormat.h"
 
 #include <gtest/gtest.h>
 

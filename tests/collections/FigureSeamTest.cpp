@@ -1,11 +1,11 @@
 // What a collection shows in the figure and the status line that show it: the statistics
 // texts, the drawing that each new observation causes, colours, and leaving the figure.
 
+#include <orvek/collections/OrvekCollectionData.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/OrvekProcessElement.h>
+#include <orvek/kernel/TextFormat.h>
 #include "FakeFigure.h"
-#include "collections/OrvekCollectionData.h"
-#include "kernel/Kernel.h"
-#include "kernel/OrvekProcessElement.h"
-#include "kernel/TextFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // A figure without its pixels: the order in which the bar view draws observations, the
 // histogram classes, showing and hiding collections, and its block of the settings file.
 
+#include <orvek/collections/OrvekCollectionData.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/TextFormat.h>
 #include "RecordingWindow.h"
-#include "collections/OrvekCollectionData.h"
 #include "collections/OrvekCollectionFigure.h"
 #include "collections/SettingsReader.h"
-#include "kernel/Kernel.h"
-#include "kernel/TextFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The quantile estimate from 200 classes laid out at the 100th observation.
 
-#include "collections/OrvekCollectionData.h"
+#include <orvek/collections/OrvekCollectionData.h>
 
 #include <gtest/gtest.h>
 

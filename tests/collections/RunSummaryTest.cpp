@@ -1,12 +1,12 @@
 // The run summary of any model: every model queue and every collection, as a table and as
 // JSON, at full precision.
 
-#include "collections/RunSummary.h"
-#include "collections/OrvekCollection.h"
-#include "kernel/Kernel.h"
-#include "library/HeadlessProgram.h"
-#include "library/OrvekElement.h"
-#include "library/OrvekQueue.h"
+#include <orvek/collections/OrvekCollection.h>
+#include <orvek/collections/RunSummary.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/library/HeadlessProgram.h>
+#include <orvek/library/OrvekElement.h>
+#include <orvek/library/OrvekQueue.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Running statistics: mean, sample standard deviation, extremes, positions, clearing.
 
-#include "collections/OrvekCollection.h"
-#include "collections/OrvekCollectionData.h"
+#include <orvek/collections/OrvekCollection.h>
+#include <orvek/collections/OrvekCollectionData.h>
 
 #include <gtest/gtest.h>
 

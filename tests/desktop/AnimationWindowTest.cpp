@@ -1,9 +1,9 @@
 // The animation window driven like a user: the speed slider, the camera keys with Shift,
 // Ctrl and Alt, the per-event refresh with the clock text, the view widget's size rule and
 // background picture, and a screenshot of the window with the test scene.
-#include "animation/AnimationScene.h"
+#include <orvek/animation/AnimationScene.h>
+#include <orvek/animation/GMP.h>
 #include "animation/DemoScene.h"
-#include "animation/GMP.h"
 #include "desktop/GMPView.h"
 #include "desktop/OrvekAnimationForm.h"
 

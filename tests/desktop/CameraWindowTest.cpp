@@ -1,6 +1,6 @@
 // The camera-position window: the camera file beside the program, the list of names, the
 // Select and Delete buttons, and the interrupt and resume around it.
-#include "animation/AnimationScene.h"
+#include <orvek/animation/AnimationScene.h>
 #include "animation/CameraControl.h"
 #include "desktop/CameraForm.h"
 #include "desktop/OrvekAnimationForm.h"

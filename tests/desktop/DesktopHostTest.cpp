@@ -4,7 +4,7 @@
 
 #include "GuiFixture.h"
 
-#include "desktop/DesktopHost.h"
+#include <orvek/desktop/DesktopHost.h>
 
 #include <QAbstractButton>
 #include <QApplication>

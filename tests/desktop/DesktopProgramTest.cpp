@@ -2,10 +2,10 @@
 // menu, the window closed during the run, shut-down and the exit code; and the headless
 // program run instead when there is no display.
 
-#include "desktop/DesktopProgram.h"
-#include "desktop/DesktopLibrary.h"
-#include "desktop/OrvekForm.h"
-#include "kernel/Kernel.h"
+#include <orvek/desktop/DesktopLibrary.h>
+#include <orvek/desktop/DesktopProgram.h>
+#include <orvek/desktop/OrvekForm.h>
+#include <orvek/kernel/Kernel.h>
 #include "model/HalvoUnit.h"
 #include "model/HalvoWindow.h"
 

@@ -3,15 +3,15 @@
 // views and, when the test gives one, a model. Small process elements, and a driver that
 // plays the user while a run goes on.
 
-#include "desktop/DesktopLibrary.h"
-#include "desktop/DesktopProgram.h"
-#include "desktop/OrvekForm.h"
-#include "kernel/Dispatcher.h"
-#include "kernel/Kernel.h"
-#include "kernel/OrvekProcessElement.h"
-#include "kernel/Statements.h"
-#include "kernel/Trace.h"
-#include "views/Views.h"
+#include <orvek/desktop/DesktopLibrary.h>
+#include <orvek/desktop/DesktopProgram.h>
+#include <orvek/desktop/OrvekForm.h>
+#include <orvek/kernel/Dispatcher.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/OrvekProcessElement.h>
+#include <orvek/kernel/Statements.h>
+#include <orvek/kernel/Trace.h>
+#include <orvek/views/Views.h>
 
 #include "../support/ScriptedElement.h"
 

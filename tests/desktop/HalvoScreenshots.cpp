@@ -5,23 +5,23 @@
 // in a line graph, the passing times in a histogram), and of the animation window with the
 // lock busy, as PNG files.
 
-#include "collections/CollectionList.h"
+#include <orvek/collections/CollectionList.h>
+#include <orvek/collections/OrvekCollection.h>
+#include <orvek/desktop/DesktopLibrary.h>
+#include <orvek/desktop/DesktopProgram.h>
+#include <orvek/desktop/OrvekForm.h>
+#include <orvek/kernel/Dispatcher.h>
+#include <orvek/kernel/Kernel.h>
 #include "collections/FigureArrangement.h"
-#include "collections/OrvekCollection.h"
 #include "collections/OrvekCollectionFigure.h"
-#include "desktop/DesktopLibrary.h"
-#include "desktop/DesktopProgram.h"
 #include "desktop/OrvekAnimationForm.h"
-#include "desktop/OrvekForm.h"
 #include "desktop/SettingsPanel.h"
 #include "figures/GraphicsForm.h"
-#include "kernel/Dispatcher.h"
-#include "kernel/Kernel.h"
 #include "model/HalvoScene.h"
 
+#include <orvek/views/Views.h>
 #include "views/ElementForm.h"
 #include "views/QueueForm.h"
-#include "views/Views.h"
 
 #include <QAction>
 #include <QApplication>

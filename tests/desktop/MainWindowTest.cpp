@@ -3,8 +3,8 @@
 
 #include "GuiFixture.h"
 
+#include <orvek/library/EventCallback.h>
 #include "desktop/StatusPanels.h"
-#include "library/EventCallback.h"
 
 #include <QApplication>
 #include <QCheckBox>

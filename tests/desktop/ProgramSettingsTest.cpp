@@ -3,14 +3,14 @@
 // CSV file written when the main window closes or a stop signal ends the program, however
 // the run stood then; none when no run started.
 
-#include "collections/DrawnObservations.h"
+#include <orvek/collections/DrawnObservations.h>
+#include <orvek/desktop/DesktopLibrary.h>
+#include <orvek/desktop/DesktopProgram.h>
+#include <orvek/desktop/OrvekForm.h>
+#include <orvek/kernel/Kernel.h>
 #include "collections/FigureArrangement.h"
 #include "collections/OrvekCollectionFigure.h"
-#include "desktop/DesktopLibrary.h"
-#include "desktop/DesktopProgram.h"
-#include "desktop/OrvekForm.h"
 #include "figures/GraphicsForm.h"
-#include "kernel/Kernel.h"
 #include "model/HalvoUnit.h"
 
 #include <QAbstractButton>

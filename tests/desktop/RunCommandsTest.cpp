@@ -3,9 +3,9 @@
 
 #include "GuiFixture.h"
 
+#include <orvek/kernel/TextFormat.h>
+#include <orvek/library/EventCallback.h>
 #include "desktop/OrvekAnimationForm.h"
-#include "kernel/TextFormat.h"
-#include "library/EventCallback.h"
 #include "views/ElementForm.h"
 
 #include <QApplication>

@@ -5,9 +5,9 @@
 
 #include "GuiFixture.h"
 
+#include <orvek/link/MessageLog.h>
 #include "desktop/OrvekAnimationForm.h"
 #include "desktop/SettingsPanel.h"
-#include "link/MessageLog.h"
 
 #include "../support/WorkingFolder.h"
 

@@ -2,14 +2,14 @@
 // may use is there (kernel, desktop host, main window, views opened from the status bar)
 // and shuts down before any of it goes; afterwards nothing of the program is left.
 
-#include "desktop/DesktopHost.h"
-#include "desktop/DesktopLibrary.h"
-#include "desktop/DesktopProgram.h"
-#include "desktop/OrvekForm.h"
-#include "kernel/Host.h"
-#include "kernel/Kernel.h"
+#include <orvek/desktop/DesktopHost.h>
+#include <orvek/desktop/DesktopLibrary.h>
+#include <orvek/desktop/DesktopProgram.h>
+#include <orvek/desktop/OrvekForm.h>
+#include <orvek/kernel/Host.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/views/Views.h>
 #include "views/ElementForm.h"
-#include "views/Views.h"
 
 #include <QApplication>
 

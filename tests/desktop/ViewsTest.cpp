@@ -3,10 +3,10 @@
 
 #include "GuiFixture.h"
 
+#include <orvek/library/ElementRegistries.h>
+#include <orvek/library/OrvekElement.h>
+#include <orvek/library/OrvekQueue.h>
 #include "desktop/StatusPanels.h"
-#include "library/ElementRegistries.h"
-#include "library/OrvekElement.h"
-#include "library/OrvekQueue.h"
 #include "model/HalvoUnit.h"
 #include "views/ElementForm.h"
 #include "views/QueueForm.h"

@@ -1,10 +1,10 @@
 // The M/M/c desktop program: a run started from the menu in the main window, and the
 // program without a display, which runs mmc-batch with its options.
 
-#include "desktop/DesktopLibrary.h"
-#include "desktop/DesktopProgram.h"
-#include "desktop/OrvekForm.h"
-#include "kernel/Kernel.h"
+#include <orvek/desktop/DesktopLibrary.h>
+#include <orvek/desktop/DesktopProgram.h>
+#include <orvek/desktop/OrvekForm.h>
+#include <orvek/kernel/Kernel.h>
 #include "mmc/MmcDesktopModel.h"
 #include "mmc/MmcModel.h"
 

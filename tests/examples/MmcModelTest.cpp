@@ -1,10 +1,10 @@
 // The M/M/c model against its exact values: independent replications, each from its own
 // pair of random streams, and a 99% Student-t interval over them.
 
-#include "mmc/MmcModel.h"
-#include "kernel/Kernel.h"
-#include "library/HeadlessProgram.h"
+#include <orvek/kernel/Kernel.h>
+#include <orvek/library/HeadlessProgram.h>
 #include "mmc/ErlangC.h"
+#include "mmc/MmcModel.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 
 #include "FigureFixture.h"
 
+#include <orvek/kernel/Dispatcher.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/Statements.h>
 #include "figures/CollectionForm.h"
 #include "figures/CollectionStatusBar.h"
-#include "kernel/Dispatcher.h"
-#include "kernel/Kernel.h"
-#include "kernel/Statements.h"
 
 #include "../support/ScriptedElement.h"
 

@@ -3,8 +3,8 @@
 // window seam draws into a QImage exactly as the figure window draws into its backing
 // image. Collections made here are shown in the figure and go before it.
 
+#include <orvek/collections/OrvekCollectionData.h>
 #include "collections/FigureWindow.h"
-#include "collections/OrvekCollectionData.h"
 #include "collections/OrvekCollectionFigure.h"
 #include "figures/FigurePainter.h"
 

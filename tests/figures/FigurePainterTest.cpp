@@ -5,7 +5,7 @@
 
 #include "FigureFixture.h"
 
-#include "kernel/TextFormat.h"
+#include <orvek/kernel/TextFormat.h>
 
 #include <QFontMetrics>
 #include <QPainter>

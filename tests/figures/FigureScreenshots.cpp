@@ -3,7 +3,7 @@
 // views. Usage: figure-screenshots FOLDER (writes figure-bar.png, figure-graph.png and
 // figure-histogram.png there).
 
-#include "collections/OrvekCollectionData.h"
+#include <orvek/collections/OrvekCollectionData.h>
 #include "collections/OrvekCollectionFigure.h"
 #include "figures/CollectionForm.h"
 

@@ -3,12 +3,12 @@
 // colour and CSV cells, saving and loading settings through the buttons, and the closing
 // that writes the CSV files only when no run is in progress.
 
-#include "figures/GraphicsForm.h"
-#include "collections/CollectionList.h"
-#include "collections/OrvekCollection.h"
+#include <orvek/collections/CollectionList.h>
+#include <orvek/collections/OrvekCollection.h>
+#include <orvek/kernel/Kernel.h>
 #include "collections/OrvekCollectionFigure.h"
 #include "figures/CollectionForm.h"
-#include "kernel/Kernel.h"
+#include "figures/GraphicsForm.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

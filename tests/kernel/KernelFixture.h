@@ -1,12 +1,12 @@
 #pragma once
 // A fresh kernel per test case, a scriptable host, and small process elements.
 
-#include "kernel/Dispatcher.h"
-#include "kernel/Host.h"
-#include "kernel/Kernel.h"
-#include "kernel/OrvekProcessElement.h"
-#include "kernel/Statements.h"
-#include "kernel/Trace.h"
+#include <orvek/kernel/Dispatcher.h>
+#include <orvek/kernel/Host.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/OrvekProcessElement.h>
+#include <orvek/kernel/Statements.h>
+#include <orvek/kernel/Trace.h>
 
 #include "../support/ScriptedElement.h"
 

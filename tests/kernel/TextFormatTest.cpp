@@ -1,6 +1,6 @@
-#include "kernel/TextFormat.h"
+#include <orvek/kernel/TextFormat.h>
 
-#include "kernel/Kernel.h"
+#include <orvek/kernel/Kernel.h>
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // While the animation is watched, a run keeps the pace of the speed slider: frames and clock
 // steps counted against a wall clock of the test's own, which only the waits move on.
 
+#include <orvek/kernel/Dispatcher.h>
+#include <orvek/kernel/TextFormat.h>
+#include <orvek/library/EventCallback.h>
 #include "LibraryFixture.h"
-#include "kernel/Dispatcher.h"
-#include "kernel/TextFormat.h"
-#include "library/EventCallback.h"
 
 #include <chrono>
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include "LibraryFixture.h"
 
-#include "kernel/TextFormat.h"
+#include <orvek/kernel/TextFormat.h>
 
 #include <cstdio>
 #include <fstream>

@@ -1,8 +1,8 @@
 // The per-event callback hands server questions and messages to the model's handlers.
 
-#include "library/EventCallback.h"
+#include <orvek/library/EventCallback.h>
+#include <orvek/library/MsgString.h>
 #include "LibraryFixture.h"
-#include "library/MsgString.h"
 
 #include <string>
 #include <vector>

@@ -10,13 +10,13 @@
 // The program must end with exit code 0, having unwound both suspended processes; under the
 // sanitizers it must report nothing.
 
-#include "kernel/Dispatcher.h"
-#include "kernel/Kernel.h"
-#include "kernel/Statements.h"
-#include "kernel/Trace.h"
-#include "library/ElementRegistries.h"
-#include "library/OrvekElement.h"
-#include "library/OrvekQueue.h"
+#include <orvek/kernel/Dispatcher.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/Statements.h>
+#include <orvek/kernel/Trace.h>
+#include <orvek/library/ElementRegistries.h>
+#include <orvek/library/OrvekElement.h>
+#include <orvek/library/OrvekQueue.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,13 +2,13 @@
 // A fresh kernel and fresh element registries per test, with the trace pane and the
 // status-bar counts captured, and helpers for elements whose process is a script.
 
-#include "kernel/Kernel.h"
-#include "kernel/Statements.h"
-#include "kernel/Trace.h"
-#include "library/ElementRegistries.h"
-#include "library/Library.h"
-#include "library/OrvekElement.h"
-#include "library/OrvekQueue.h"
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/Statements.h>
+#include <orvek/kernel/Trace.h>
+#include <orvek/library/ElementRegistries.h>
+#include <orvek/library/Library.h>
+#include <orvek/library/OrvekElement.h>
+#include <orvek/library/OrvekQueue.h>
 
 #include <gtest/gtest.h>
 

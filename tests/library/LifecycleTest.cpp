@@ -3,9 +3,9 @@
 
 #include "LibraryFixture.h"
 
-#include "kernel/Dispatcher.h"
-#include "kernel/Host.h"
-#include "kernel/TextFormat.h"
+#include <orvek/kernel/Dispatcher.h>
+#include <orvek/kernel/Host.h>
+#include <orvek/kernel/TextFormat.h>
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "library/MsgString.h"
+#include <orvek/library/MsgString.h>
 
-#include "kernel/Kernel.h"
+#include <orvek/kernel/Kernel.h>
 
 #include <gtest/gtest.h>
 

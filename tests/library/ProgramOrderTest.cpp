@@ -1,11 +1,11 @@
 // Owners that make themselves current (kernels, libraries, whole programs) may go in any
 // order: the newest one still alive is current, and nothing points at one that is gone.
 
+#include <orvek/kernel/Nested.h>
+#include <orvek/library/HeadlessProgram.h>
+#include <orvek/library/Library.h>
+#include <orvek/library/OrvekElement.h>
 #include "kernel/CurrentKernel.h"
-#include "kernel/Nested.h"
-#include "library/HeadlessProgram.h"
-#include "library/Library.h"
-#include "library/OrvekElement.h"
 
 #include <gtest/gtest.h>
 

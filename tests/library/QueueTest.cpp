@@ -3,8 +3,8 @@
 
 #include "LibraryFixture.h"
 
-#include "kernel/Dispatcher.h"
-#include "kernel/TextFormat.h"
+#include <orvek/kernel/Dispatcher.h>
+#include <orvek/kernel/TextFormat.h>
 
 namespace orvek::testing {
 namespace {

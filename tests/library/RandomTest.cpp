@@ -1,6 +1,6 @@
 // The seeded random streams: exact variates for the model's seeds and the generator's edges.
 
-#include "library/Random.h"
+#include <orvek/library/Random.h>
 
 #include "LibraryFixture.h"
 

@@ -4,10 +4,10 @@
 
 #include "LibraryFixture.h"
 
-#include "kernel/Dispatcher.h"
-#include "kernel/TextFormat.h"
-#include "library/OrvekResource.h"
-#include "library/Random.h"
+#include <orvek/kernel/Dispatcher.h>
+#include <orvek/kernel/TextFormat.h>
+#include <orvek/library/OrvekResource.h>
+#include <orvek/library/Random.h>
 
 #include <cmath>
 #include <memory>

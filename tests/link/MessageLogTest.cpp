@@ -1,9 +1,9 @@
 // The message log file: its entries byte by byte, starting, resuming and stopping, the
 // rotation at 1000 entries, and file errors, each in a fresh working folder of its own.
 
-#include "link/MessageLog.h"
+#include <orvek/link/MessageLog.h>
 
-#include "kernel/Kernel.h"
+#include <orvek/kernel/Kernel.h>
 
 #include "../support/WorkingFolder.h"
 

@@ -1,9 +1,9 @@
 // The model's side of the server link against a scripted server: the pacing of a run, the
 // framing of what arrives, the actions of every message, and sending with its retries.
 
-#include "link/ModelLink.h"
-#include "link/LinkTransport.h"
-#include "link/MessageLog.h"
+#include <orvek/link/LinkTransport.h>
+#include <orvek/link/MessageLog.h>
+#include <orvek/link/ModelLink.h>
 
 #include "../kernel/KernelFixture.h"
 #include "../support/WorkingFolder.h"

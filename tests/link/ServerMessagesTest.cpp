@@ -1,6 +1,6 @@
 // How received texts are classified and cut into fields.
 
-#include "link/ServerMessages.h"
+#include <orvek/link/ServerMessages.h>
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 
 #include "ModelFixture.h"
 
-#include "animation/AnimationScene.h"
-#include "animation/GMP.h"
-#include "kernel/Dispatcher.h"
-#include "library/EventCallback.h"
+#include <orvek/animation/AnimationScene.h>
+#include <orvek/animation/GMP.h>
+#include <orvek/kernel/Dispatcher.h>
+#include <orvek/library/EventCallback.h>
 #include "model/HalvoScene.h"
 
 #include <cmath>

@@ -1,12 +1,12 @@
 #pragma once
 // The ship lock model built as the program builds it, with a trace captured per test.
 
-#include "kernel/Dispatcher.h"
-#include "kernel/Host.h"
-#include "kernel/Kernel.h"
-#include "kernel/Statements.h"
-#include "kernel/Trace.h"
-#include "library/HeadlessProgram.h"
+#include <orvek/kernel/Dispatcher.h>
+#include <orvek/kernel/Host.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/Statements.h>
+#include <orvek/kernel/Trace.h>
+#include <orvek/library/HeadlessProgram.h>
 #include "model/HalvoUnit.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Replications of the ship lock: their seeds, and whole runs of them; the end of a warm-up.
 
-#include "collections/RunSummary.h"
+#include <orvek/collections/RunSummary.h>
+#include <orvek/kernel/Kernel.h>
+#include <orvek/library/HeadlessProgram.h>
 #include "experiments/WarmUp.h"
-#include "kernel/Kernel.h"
-#include "library/HeadlessProgram.h"
 #include "model/HalvoUnit.h"
 
 #include <gtest/gtest.h>

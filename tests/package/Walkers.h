@@ -3,11 +3,11 @@
 // four times stand in one line for 2 and walk on for 1. The last one is done at 13; the run
 // goes on to its stop time, 20.
 
-#include "kernel/Kernel.h"
-#include "kernel/Statements.h"
-#include "kernel/TextFormat.h"
-#include "library/OrvekElement.h"
-#include "library/OrvekQueue.h"
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/Statements.h>
+#include <orvek/kernel/TextFormat.h>
+#include <orvek/library/OrvekElement.h>
+#include <orvek/library/OrvekQueue.h>
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 // A process element whose process is a function given by the test.
 
-#include "kernel/Kernel.h"
-#include "kernel/OrvekProcessElement.h"
+#include <orvek/kernel/Kernel.h>
+#include <orvek/kernel/OrvekProcessElement.h>
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "orvek-server/Coordinator.h"
 
-#include "kernel/TextFormat.h"
-#include "link/ServerMessages.h"
+#include <orvek/kernel/TextFormat.h>
+#include <orvek/link/ServerMessages.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "orvek-server/ServerOptions.h"
 
-#include "kernel/TextFormat.h"
+#include <orvek/kernel/TextFormat.h>
 
 #include <charconv>
 #include <cmath>

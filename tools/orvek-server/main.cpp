@@ -3,7 +3,7 @@
 
 #include "orvek-server/ServerOptions.h"
 
-#include "kernel/TextFormat.h"
+#include <orvek/kernel/TextFormat.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,10 +3,10 @@
 // main window closed. It comes in as a Qt start-up function, so the program's main() stays
 // exactly as the guide shows it.
 
-#include "collections/RunSummary.h"
-#include "desktop/DesktopLibrary.h"
-#include "desktop/OrvekForm.h"
-#include "kernel/Kernel.h"
+#include <orvek/collections/RunSummary.h>
+#include <orvek/desktop/DesktopLibrary.h>
+#include <orvek/desktop/OrvekForm.h>
+#include <orvek/kernel/Kernel.h>
 
 #include <QAction>
 #include <QCoreApplication>

@@ -2,10 +2,10 @@
 // --walk it plays the user: Start from the menu, and when the run has ended, the summary on
 // standard output and the window closed.
 
+#include <orvek/desktop/DesktopLibrary.h>
+#include <orvek/desktop/DesktopProgram.h>
+#include <orvek/desktop/OrvekForm.h>
 #include "Walkers.h"
-#include "desktop/DesktopLibrary.h"
-#include "desktop/DesktopProgram.h"
-#include "desktop/OrvekForm.h"
 
 #include <QAction>
 #include <QTimer>

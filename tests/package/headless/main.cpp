@@ -1,9 +1,9 @@
 // A program without windows built against Orvek::core: the walkers to the end, then their
 // summary on standard output.
 
+#include <orvek/kernel/Dispatcher.h>
+#include <orvek/library/HeadlessProgram.h>
 #include "Walkers.h"
-#include "kernel/Dispatcher.h"
-#include "library/HeadlessProgram.h"
 
 #include <cstdio>
 
