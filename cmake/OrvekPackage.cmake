@@ -2,8 +2,9 @@
 # take an installed package (find_package(Orvek)) or the source tree (add_subdirectory):
 #   Orvek::core     the Qt-free core: kernel, library, collections, animation, link
 #   Orvek::desktop  everything a desktop program needs (DesktopProgram, RunDesktopProgram)
-# and each library on its own (Orvek::kernel, Orvek::library, ... Orvek::gui). Installed, the
-# headers are under include/orvek/ and are included as here ("kernel/Kernel.h").
+# and each library on its own (Orvek::kernel, Orvek::library, ... Orvek::gui). A model includes
+# the public headers, <orvek/kernel/Kernel.h> and the like, from include/orvek/ in the tree and
+# when installed; the internal headers beside the sources are never installed.
 
 include(CMakePackageConfigHelpers)
 
@@ -41,10 +42,10 @@ function(orvek_export_libraries exportSet)
         COMPONENT Development)
 endfunction()
 
-# Headers go under include/orvek/<layer>/, each layer as in src/.
+# The public headers of the layers, under include/orvek/<layer>/ as in the tree.
 function(orvek_install_headers)
     foreach(layer IN LISTS ARGN)
-        install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/${layer}/
+        install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/orvek/${layer}/
             DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orvek/${layer}
             COMPONENT Development FILES_MATCHING PATTERN "*.h")
     endforeach()
@@ -70,7 +71,7 @@ if(NOT ORVEK_CORE_ONLY)
         orvek_animation_gui animation_gui
         orvek_gui gui
         orvek_desktop desktop)
-    orvek_install_headers(views figures desktop)
+    orvek_install_headers(views desktop)
 else()
     set(ORVEK_PACKAGE_HAS_DESKTOP OFF)
 endif()

@@ -15,6 +15,11 @@ to src/, the project's include root. An angle include is looked up in the includ
 only, and left alone when it is not in the tree (a system or library header).
 
 The rules:
+- A layer's headers are public (include/orvek/<layer>/, installed, included as
+  <orvek/<layer>/Name.h>) or internal (beside its sources in src/<layer>/, never installed).
+  Both count as the layer's folder below. A public header includes only public headers and
+  no Boost header: a model compiles against the installed package alone, and sees neither
+  the kernel's insides nor its context switch.
 - src/ holds one folder per layer, lowest first in LAYERS. A src/ file includes only its
   own folder and the layers before it, and never tools/, examples/ or anything outside
   src/: the product does not depend on the programs beside it. A folder of src/ that
@@ -60,8 +65,11 @@ def relative(path):
 
 
 def folder_of(path):
-    """The checked folder a path lies in ("src/kernel", "tools/orvek-server"), or None."""
+    """The checked folder a path lies in ("src/kernel", "tools/orvek-server"), or None. A
+    public header of include/orvek/<layer>/ lies in its layer's folder, src/<layer>."""
     parts = Path(relative(path)).parts
+    if len(parts) >= 4 and parts[:2] == ("include", "orvek"):
+        return f"src/{parts[2]}"
     if len(parts) >= 3 and parts[0] in TOPS:
         return f"{parts[0]}/{parts[1]}"
     return None
@@ -114,8 +122,12 @@ for folder in sorted(p for p in (root / "src").iterdir() if p.is_dir()):
     if folder.name not in LAYERS:
         fail(relative(folder), f"not in the layer order of scripts/check-layers.py ({' '.join(LAYERS)}); add it there")
 
+def public(path):
+    return relative(path).startswith("include/orvek/")
+
+
 includes = []  # (file, line number, the line, < or ", the name included, the file it lands on or None)
-for top in TOPS:
+for top in TOPS + ["include/orvek"]:
     for path in sorted((root / top).rglob("*")):
         if path.suffix not in SOURCE_SUFFIXES or not path.is_file() or folder_of(path) is None:
             continue
@@ -144,9 +156,14 @@ for path, number, written, kind, text, landing in includes:
     if here.startswith("src/") and here[4:] in CORE and kind == "<" and text.startswith("Q"):
         fail(f"{relative(path)}:{number}", f"{written}: {here[4:]} is in the Qt-free core "
              f"({' '.join(CORE)}); Qt code goes in views/, figures/ or desktop/")
+    if public(path) and text.startswith("boost/"):
+        fail(f"{relative(path)}:{number}", f"{written}: a public header includes no Boost header")
     if landing is None:
         continue  # a header from outside the tree
     where, landed = f"{relative(path)}:{number}", relative(landing)
+    if public(path) and not public(landing):
+        fail(where, f"{written} lands on {landed}: a public header includes only public headers "
+             f"(include/orvek/)")
     if here.startswith("src/"):
         layer = here[4:]
         if there is None:

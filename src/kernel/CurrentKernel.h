@@ -1,19 +1,19 @@
 #pragma once
 // The current kernel and the kernel's own ways into process switching (kernel-internal).
 
-#include <orvek/kernel/Kernel.h>
 #include <orvek/kernel/OrvekProcessElement.h>
 #include <orvek/kernel/Temporarily.h>
+#include "kernel/KernelState.h"
 #include "kernel/ProcessSwitch.h"
 #include "kernel/StackPool.h"
 
 namespace orvek {
 
 // The current kernel, or nullptr before start-up and after shut-down.
-extern Kernel* kernel;
+extern KernelState* kernel;
 
 // The current kernel for `call`, which needs one: without a kernel, a fatal model error.
-Kernel& RequireKernel(const char* call);
+KernelState& RequireKernel(const char* call);
 
 // Throws ProcessDiscarded in a process that was resumed to be unwound.
 [[noreturn, gnu::cold]] void UnwindDiscardedProcess();
@@ -21,7 +21,7 @@ Kernel& RequireKernel(const char* call);
 // The suspension statements' way into the dispatcher (on the process stack). Inline: every
 // call level between two switches costs a mispredicted return.
 inline void SuspendCurrent(Suspension why, double holdTime = 0) {
-    Kernel& k = *kernel;
+    KernelState& k = *kernel;
     if (k.discarding != nullptr && why != Suspension::MainStackCall) [[unlikely]]
         ProcessSwitch::RefuseIfDiscarded(SuspensionName(why));
     k.handover.Why = why;
@@ -33,7 +33,7 @@ inline void SuspendCurrent(Suspension why, double holdTime = 0) {
 
 // Inline for the same reason as SuspendCurrent: the dispatcher's side of the switch.
 inline void ProcessSwitch::Run(boost::context::fiber& process, OrvekProcessElement* element) {
-    Kernel& k = *kernel;
+    KernelState& k = *kernel;
     for (;;) {
         // A process that discards another keeps its own way back to the dispatcher aside.
         boost::context::fiber callerWayBack = std::move(k.dispatcherContext);

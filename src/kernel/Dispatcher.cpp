@@ -5,6 +5,7 @@
 #include "kernel/CurrentKernel.h"
 #include "kernel/ModelError.h"
 #include "kernel/ProcessSwitch.h"
+#include "kernel/SuspendedProcess.h"
 
 #include <string>
 #include <utility>
@@ -35,7 +36,7 @@ void StartSimulation() {
 }
 
 void RunSimulation() {
-    Kernel& k = RequireKernel("RunSimulation");
+    KernelState& k = RequireKernel("RunSimulation");
     // A run after another one goes on from the clock (a warm-up, then the measurement): the
     // notices waiting and the statistics gathered so far stay valid.
     if (!k.stepMode) k.status.RunState = rsRunning;
@@ -45,7 +46,7 @@ void RunSimulation() {
 }
 
 void Dispatcher::Dispatch() {
-    Kernel& k = *kernel;
+    KernelState& k = *kernel;
     TOrvekStatus& status = k.status;
     for (;;) {
         // 0. No run is going on: nothing to dispatch.
@@ -99,13 +100,13 @@ void Dispatcher::Dispatch() {
 }
 
 void Dispatcher::HandleBreakOrInterrupt(double nextTime) {
-    const Kernel& k = *kernel;
+    const KernelState& k = *kernel;
     const bool breakDue = k.breakTime != NoTime && nextTime >= k.breakTime;
     if (breakDue || k.interruptTime != NoTime) InterruptRun(breakDue);
 }
 
 void Dispatcher::InterruptRun(bool breakDue) {
-    Kernel& k = *kernel;
+    KernelState& k = *kernel;
     if (k.status.RunState == rsInterrupted && k.interruptedBeforeActivation == k.activations) {
         // Still waiting at the interrupt of this very event (a key pressed in the round that
         // follows a due break): the request has been met.
@@ -139,7 +140,7 @@ bool Dispatcher::WaitUntilAllowed() {
 }
 
 void Dispatcher::EndRun() {
-    Kernel& k = *kernel;
+    KernelState& k = *kernel;
     // A run ends at its stop time, whether or not events wait beyond it. A run without one
     // (the stop time never) ends when it has run out of events, and its clock stays at the
     // last event: at never, every time-weighted statistic brought up to date after the run
@@ -161,12 +162,13 @@ void Dispatcher::DestroyFinishedElements() {
 }
 
 void Dispatcher::ResumeCurrent(TEventNotice* notice) {
-    Kernel& k = *kernel;
+    KernelState& k = *kernel;
     OrvekProcessElement* element = notice->Element;
     element->Status = esCurrent;
     k.status.CurrentElement = element;
-    // Only time notices move the clock; a state notice runs at the current clock.
-    if (notice->NoticeKind == TEventNotice::OnTime && k.status.Clock != notice->Time)
+    // Only time notices move the clock, and only forward: a state notice, and a time notice
+    // that a coordinating server's time has overtaken, run at the current clock.
+    if (notice->NoticeKind == TEventNotice::OnTime && k.status.Clock < notice->Time)
         k.status.Clock = notice->Time;
     element->EventTime = Never;
     ++k.activations;
@@ -177,14 +179,14 @@ void Dispatcher::ResumeCurrent(TEventNotice* notice) {
     }
 
     k.set.Unlink(notice);
-    boost::context::fiber process = notice->Stack.Take();
+    boost::context::fiber process = SuspendedProcess::Take(notice->Stack);
     k.set.Release(notice);
     if (!process) process = ProcessSwitch::NewProcess(element);
     RunProcess(element, std::move(process));
 }
 
 void Dispatcher::RunProcess(OrvekProcessElement* element, boost::context::fiber process) {
-    Kernel& k = *kernel;
+    KernelState& k = *kernel;
     ProcessSwitch::Run(process, element);
     const Suspension why = k.handover.Why; // a discard below writes its own
     switch (why) {
@@ -194,14 +196,14 @@ void Dispatcher::RunProcess(OrvekProcessElement* element, boost::context::fiber 
         if (until == k.status.Clock && k.handover.HoldTime > 0) [[unlikely]]
             TimeAbsorbed("Hold", *element, k.handover.HoldTime, k.status.Clock);
         element->resumePoint_ = OrvekProcessElement::ResumePoint::AfterHold;
-        k.set.ScheduleOnTime(element, until, k.status.Clock, TSavedStack(std::move(process), element));
+        k.set.ScheduleOnTime(element, until, k.status.Clock, SuspendedProcess::Save(std::move(process), element));
         k.pacing.AnnounceNewEvent();
         return;
     }
     case Suspension::StandBy: {
         const bool keepPlace = element->resumePoint_ == OrvekProcessElement::ResumePoint::AfterStandBy;
         element->resumePoint_ = OrvekProcessElement::ResumePoint::AfterStandBy;
-        k.set.ScheduleOnState(element, !keepPlace, k.status.Clock, TSavedStack(std::move(process), element));
+        k.set.ScheduleOnState(element, !keepPlace, k.status.Clock, SuspendedProcess::Save(std::move(process), element));
         k.pacing.AnnounceNewEvent();
         return;
     }
@@ -209,7 +211,7 @@ void Dispatcher::RunProcess(OrvekProcessElement* element, boost::context::fiber 
         // No notice: the element keeps its process until a Resume schedules it again.
         element->resumePoint_ = OrvekProcessElement::ResumePoint::AfterPassivate;
         element->Status = esPassive;
-        element->KeptStack = TSavedStack(std::move(process), element);
+        element->KeptStack = SuspendedProcess::Save(std::move(process), element);
         return;
     case Suspension::Returned: // the process has ended: nothing to discard
     case Suspension::Finish:

@@ -3,13 +3,14 @@
 #include "kernel/CurrentKernel.h"
 #include "kernel/ModelError.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <utility>
 
 namespace orvek {
 
-Kernel* kernel = nullptr;
+KernelState* kernel = nullptr;
 
 namespace {
 
@@ -22,25 +23,32 @@ std::unique_ptr<Kernel>& Owned() {
 }
 } // namespace
 
-Kernel*& Kernel::CurrentSlot() {
+KernelState*& KernelState::CurrentSlot() {
     return kernel;
 }
 
-Kernel& RequireKernel(const char* call) {
+KernelState& RequireKernel(const char* call) {
     if (kernel == nullptr) [[unlikely]]
         ModelError(ModelErrorId::NoKernel, {call});
     return *kernel;
 }
 
-Kernel::Kernel(char decimalSeparator) : decimalSeparator(decimalSeparator) {
+KernelState::KernelState(char decimalSeparator) : decimalSeparator(decimalSeparator) {
     InstallStackOverflowHandler();
 }
 
-Kernel::~Kernel() {
+KernelState::~KernelState() {
     // Suspended processes are unwound while this kernel is current.
     const auto current = CurrentWhileHere();
     set.Clear();
     destroyList.clear();
+}
+
+Kernel::Kernel(char decimalSeparator) : state_(std::make_unique<KernelState>(decimalSeparator)) {}
+Kernel::~Kernel() = default;
+
+Temporarily<KernelState*> Kernel::CurrentWhileHere() {
+    return state_->CurrentWhileHere();
 }
 
 void KernelStartUp() {
@@ -56,7 +64,7 @@ bool KernelStarted() {
     return kernel != nullptr;
 }
 
-TOrvekStatus& Status() {
+const TOrvekStatus& Status() {
     return RequireKernel("Status").status;
 }
 
@@ -71,7 +79,7 @@ TRunState GetRunState() {
 }
 
 void KeyInterrupt(char key) {
-    Kernel& k = RequireKernel("KeyInterrupt");
+    KernelState& k = RequireKernel("KeyInterrupt");
     if (key == ' ') k.interruptTime = k.status.Clock;
 }
 
@@ -92,7 +100,7 @@ double GetStopTime() {
 }
 
 void SetServerAddress(const std::string& address) {
-    Kernel& k = RequireKernel("SetServerAddress");
+    KernelState& k = RequireKernel("SetServerAddress");
     const auto begin = address.find_first_not_of(' ');
     const auto end = address.find_last_not_of(' ');
     k.status.ServerAddress = begin == std::string::npos ? "" : address.substr(begin, end - begin + 1);
@@ -121,14 +129,14 @@ void ShiftEventTimes(double by) {
 }
 
 void StepModeOn() {
-    Kernel& k = RequireKernel("StepModeOn");
+    KernelState& k = RequireKernel("StepModeOn");
     k.status.RunState = rsStepping;
     k.status.Proceed = false;
     k.stepMode = true;
 }
 
 void StepModeOff() {
-    Kernel& k = RequireKernel("StepModeOff");
+    KernelState& k = RequireKernel("StepModeOff");
     k.stepMode = false;
     TRunState& state = k.status.RunState;
     if (state == rsInterrupted || state == rsRunning || state == rsStepping) {
@@ -146,7 +154,7 @@ void NextStep() {
 }
 
 void ResumeSimulation() {
-    Kernel& k = RequireKernel("ResumeSimulation");
+    KernelState& k = RequireKernel("ResumeSimulation");
     if (k.stepMode) {
         k.status.RunState = rsStepping;
         k.status.Proceed = true;
@@ -164,20 +172,76 @@ std::string ClockText() {
 }
 
 std::string TakePendingTrace() {
-    Kernel& k = RequireKernel("TakePendingTrace");
+    KernelState& k = RequireKernel("TakePendingTrace");
     return std::exchange(k.status.PendingTrace, std::string());
 }
 std::string TakePendingMessage() {
-    Kernel& k = RequireKernel("TakePendingMessage");
+    KernelState& k = RequireKernel("TakePendingMessage");
     return std::exchange(k.status.PendingMessage, std::string());
 }
 std::optional<TQuestion> TakePendingQuestion() {
-    Kernel& k = RequireKernel("TakePendingQuestion");
+    KernelState& k = RequireKernel("TakePendingQuestion");
     return std::exchange(k.status.PendingQuestion, std::nullopt);
 }
 
 std::uint64_t ActivationCount() {
     return kernel ? kernel->activations : 0;
+}
+
+namespace {
+// A line about a server's time for the trace, written at once by the per-event callback.
+void TraceServerTime(KernelState& k, std::string line) {
+    k.status.PendingTrace = std::move(line);
+    k.CallEventCallback();
+}
+} // namespace
+
+// The clock never goes back and never passes the stop time: a time below the clock leaves
+// the clock as it is, a stop time below it ends the run at the clock, and a time past the
+// stop time ends the run as a failure (the run cannot reach its end the way it was asked to).
+bool TakeServerTime(ServerTime what, double time) {
+    KernelState& k = RequireKernel("TakeServerTime");
+    const double clock = k.status.Clock;
+    if (what == ServerTime::Stop) {
+        if (time < clock)
+            TraceServerTime(k, "Stop time " + FormatFixed(time, 2) + " from the server is before the clock: the run ends now");
+        k.stopTime = std::max(time, clock);
+        return time >= clock;
+    }
+    if (what == ServerTime::Greeting && std::exchange(k.greeted, true)) {
+        TraceServerTime(k, "Ignored a second greeting from the server (time " + FormatFixed(time, 2) + ")");
+        return false;
+    }
+    if (time < clock) {
+        TraceServerTime(k, "Time " + FormatFixed(time, 2) + " from the server is before the clock: the clock stays");
+        return false;
+    }
+    if (time > k.stopTime) {
+        k.pacing.Refuse("The simulation server moved the time to " + FormatFixed(time, 2) +
+                        ", past the stop time " + FormatFixed(k.stopTime, 2) + ". The run ends at time " +
+                        FormatFixed(clock, 2) + ".");
+        return false;
+    }
+    // The model's time zero becomes the server's time: every event moves with the clock.
+    if (what == ServerTime::Greeting) k.set.ShiftTimes(time - clock);
+    k.status.Clock = time;
+    return true;
+}
+
+void PostServerMessage(std::string message) {
+    KernelState& k = RequireKernel("PostServerMessage");
+    k.status.PendingMessage = std::move(message);
+    k.CallEventCallback();
+}
+void PostServerQuestion(TQuestion question) {
+    KernelState& k = RequireKernel("PostServerQuestion");
+    k.status.PendingQuestion = std::move(question);
+    k.CallEventCallback();
+}
+void PostLinkTrace(std::string line) {
+    KernelState& k = RequireKernel("PostLinkTrace");
+    k.status.PendingTrace = std::move(line);
+    k.CallEventCallback();
 }
 
 void SetServerLink(ServerLink* link) {

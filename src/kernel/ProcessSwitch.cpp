@@ -5,6 +5,7 @@
 #include "kernel/CurrentKernel.h"
 #include "kernel/ModelError.h"
 #include "kernel/StackPool.h"
+#include "kernel/SuspendedProcess.h"
 
 #include <signal.h>
 
@@ -17,6 +18,8 @@
 #include <utility>
 
 namespace orvek {
+
+static_assert(OrvekProcessElement::MaxStackSize == StackPool::MaxUsableSize);
 
 boost::context::fiber ProcessSwitch::NewProcess(OrvekProcessElement* element) {
     const std::size_t size = element->StackSize();
@@ -66,7 +69,7 @@ void ProcessSwitch::EndWithoutUnwinding(OrvekProcessElement* element, Suspension
 }
 
 void ProcessSwitch::ReportFailure(const OrvekProcessElement& element) {
-    Kernel& k = *kernel;
+    KernelState& k = *kernel;
     switch (k.handover.Why) {
     case Suspension::StackOverflow:
         ModelError(element.stack_.Guarded ? ModelErrorId::StackOverflow
@@ -87,13 +90,17 @@ void ProcessSwitch::ReportFailure(const OrvekProcessElement& element) {
     }
 }
 
+void TSavedStack::Discard() {
+    if (context_ != nullptr) DiscardProcess(SuspendedProcess::Take(*this), owner_);
+}
+
 void DiscardProcess(boost::context::fiber process, OrvekProcessElement* owner) {
     if (!process) return;
     // After shut-down (the end of the program) a process is unwound under a kernel of its own,
     // current while it lives.
-    std::optional<Kernel> scratch;
-    if (kernel == nullptr) scratch.emplace();
-    Kernel& k = *kernel;
+    std::optional<KernelState> scratch;
+    if (kernel == nullptr) scratch.emplace('.');
+    KernelState& k = *kernel;
     {
         Temporarily discarding(k.discarding, owner);
         k.unwindRequested = true; // the statement it stands in throws ProcessDiscarded
@@ -103,7 +110,7 @@ void DiscardProcess(boost::context::fiber process, OrvekProcessElement* owner) {
 }
 
 void ProcessSwitch::RefuseIfDiscarded(const char* statement) {
-    Kernel* k = kernel;
+    KernelState* k = kernel;
     if (k == nullptr || k->discarding == nullptr || !k->onProcessStack) return;
     // Still unwinding: a destructor of one of its locals wants to wait.
     if (std::uncaught_exceptions() > 0)
@@ -123,7 +130,7 @@ void AbandonOverflowedProcess() {
     sigemptyset(&faults);
     sigaddset(&faults, SIGSEGV);
     pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
-    Kernel& k = *kernel;
+    KernelState& k = *kernel;
     k.handover.Why = Suspension::StackOverflow;
     k.dispatcherContext = std::move(k.dispatcherContext).resume();
     std::abort(); // the overflowed process is never resumed
@@ -134,7 +141,7 @@ void CallOnMainStack(const std::function<void()>& call) {
         call();
         return;
     }
-    Kernel& k = *kernel;
+    KernelState& k = *kernel;
     k.handover.MainStackCall = &call;
     SuspendCurrent(Suspension::MainStackCall);
     if (k.handover.Error) std::rethrow_exception(std::exchange(k.handover.Error, nullptr));

@@ -1,19 +1,19 @@
 #include "kernel/ServerPacing.h"
 
 #include <orvek/kernel/Host.h>
-#include "kernel/CurrentKernel.h"
+#include "kernel/KernelState.h"
 
 namespace orvek {
 
 bool ServerPacing::Coupled() const {
-    return Link != nullptr && !kernel->status.ServerAddress.empty();
+    return Link != nullptr && !owner_.status.ServerAddress.empty();
 }
 
 void ServerPacing::ConnectIfNeeded() {
     givenUp_ = false;
     if (!Coupled() || Link->Connected()) return;
-    kernel->status.PendingTrace = "Connection called";
-    kernel->CallEventCallback();
+    owner_.status.PendingTrace = "Connection called";
+    owner_.CallEventCallback();
     Link->ConnectToServer();
     if (!WaitForServer()) GiveUp();
 }
@@ -25,7 +25,7 @@ TEventNotice* ServerPacing::MayActivate(TEventNotice* chosen, std::uint64_t seri
         GiveUp();
         return nullptr;
     }
-    Kernel& k = *kernel;
+    KernelState& k = owner_;
     if (TakeAnnouncement() || !k.set.StillChosen(chosen, serial)) {
         chosen = k.set.FirstTimeNotice();
         if (k.set.IsTimeSentinel(chosen)) return nullptr;
@@ -35,9 +35,9 @@ TEventNotice* ServerPacing::MayActivate(TEventNotice* chosen, std::uint64_t seri
 }
 
 bool ServerPacing::MayEnd() {
-    if (!Coupled() || givenUp_ || kernel->status.Clock >= kernel->stopTime) return true;
+    if (!Coupled() || givenUp_ || owner_.status.Clock >= owner_.stopTime) return true;
     if (!Link->Closed()) {
-        Link->SendContinue(kernel->stopTime);
+        Link->SendContinue(owner_.stopTime);
         if (WaitForServer()) return false;
     }
     GiveUp();
@@ -49,11 +49,11 @@ void ServerPacing::RunEnded() {
 }
 
 void ServerPacing::TellNextEvent() {
-    const Kernel& k = *kernel;
+    const KernelState& k = owner_;
     if (k.status.ServerAddress.empty() || k.status.CurrentElement != nullptr || Link->Closed()) return;
     const TRunState state = k.status.RunState;
     if (state != rsInterrupted && state != rsRunning && state != rsStepping) return;
-    const double next = kernel->set.FirstTimeNotice()->Time;
+    const double next = owner_.set.FirstTimeNotice()->Time;
     Link->SendNewEvent(next >= k.stopTime ? k.stopTime : next);
     nextEventAnnounced_ = true;
 }
@@ -61,7 +61,7 @@ void ServerPacing::TellNextEvent() {
 // Waits for the server's permission; false when it can never come (the link has closed, or
 // nothing can end the wait) or is no longer wanted (the user quit: the stop time is here).
 bool ServerPacing::WaitForServer() {
-    const Kernel& k = *kernel;
+    const KernelState& k = owner_;
     continueFlag_ = false;
     while (!continueFlag_) {
         if (Link->Closed() || k.stopTime <= k.status.Clock) return false;
@@ -70,9 +70,15 @@ bool ServerPacing::WaitForServer() {
     return true;
 }
 
+void ServerPacing::Refuse(const std::string& why) {
+    givenUp_ = true;
+    if (owner_.stopTime > owner_.status.Clock) owner_.stopTime = owner_.status.Clock;
+    if (!std::exchange(serverLost_, true)) CurrentHost().Warning(why);
+}
+
 // The run cannot go on: it ends at the current clock, and the user learns why once.
 void ServerPacing::GiveUp() {
-    Kernel& k = *kernel;
+    KernelState& k = owner_;
     givenUp_ = true;
     if (k.stopTime > k.status.Clock) k.stopTime = k.status.Clock;
     if (Link->Closed() && !serverLost_) {

@@ -4,18 +4,24 @@
 // of the run, and tells it of every event scheduled from outside a process. Uncoupled, every
 // question is answered yes at once. A link that cannot be made, or that closes during the
 // run, ends the run at the current clock: without the server's permission the run can never
-// go on. Kernel-internal; part of the Kernel object.
+// go on. Kernel-internal; part of the kernel's state.
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 namespace orvek {
 
+class KernelState;
 class ServerLink;
 struct TEventNotice;
 
 class ServerPacing {
 public:
+    explicit ServerPacing(KernelState& owner) : owner_(owner) {}
+    ServerPacing(const ServerPacing&) = delete;
+    ServerPacing& operator=(const ServerPacing&) = delete;
+
     ServerLink* Link = nullptr; // not owned
 
     bool Coupled() const;
@@ -42,6 +48,9 @@ public:
     bool TakeAnnouncement() { return std::exchange(nextEventAnnounced_, false); }
     void ForgetAnnouncement() { nextEventAnnounced_ = false; }
     void Continue() { continueFlag_ = true; } // the server's permission has come
+    // The server has said what the run cannot take: the run ends at the current clock, as a
+    // failure the user learns of (`why`).
+    void Refuse(const std::string& why);
     // The link closed or failed during a run, and the run ended for it.
     bool ServerLost() const { return serverLost_; }
     // The run cannot go on without the server's permission and ends now, whatever events
@@ -53,6 +62,7 @@ private:
     bool WaitForServer();
     void GiveUp();
 
+    KernelState& owner_;
     bool continueFlag_ = false;
     bool nextEventAnnounced_ = false;
     bool serverLost_ = false;

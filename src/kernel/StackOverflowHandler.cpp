@@ -20,7 +20,7 @@ struct sigaction previousAction;
 constexpr std::size_t alternateStackSize = 256 * 1024;
 
 void OnSegmentationFault(int signal, siginfo_t* info, void* context) {
-    const Kernel* k = kernel;
+    const KernelState* k = kernel;
     if (k != nullptr && k->onProcessStack && k->runningStack != nullptr &&
         k->runningStack->Overran(info->si_addr))
         AbandonOverflowedProcess();

@@ -15,28 +15,14 @@
 //   touching it is caught only where code is built without -fstack-clash-protection.
 // On a fault in a guard, the kernel's fault handler reports the overflow naming the element.
 
+#include <orvek/kernel/StackBounds.h>
+
 #include <boost/context/stack_context.hpp>
 
 #include <cstddef>
 #include <vector>
 
 namespace orvek {
-
-// Where a process stack lies: usable bytes from Limit up to Top, the page below it its zone,
-// and Floor the lowest address of its slab (an overrun that runs through unguarded
-// neighbours ends at the slab's own guard there).
-struct StackBounds {
-    char* Floor = nullptr;
-    char* Limit = nullptr;
-    char* Top = nullptr;
-    bool Guarded = false;
-
-    // True for an address that a process running past the end of this stack reaches.
-    bool Overran(const void* address) const {
-        const char* a = static_cast<const char*>(address);
-        return a >= Floor && a < Limit;
-    }
-};
 
 class StackPool {
 public:

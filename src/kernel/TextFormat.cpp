@@ -45,6 +45,10 @@ char DecimalSeparator() {
 }
 
 std::string FormatFixed(double value, int decimals) {
+    return FormatFixed(value, decimals, DecimalSeparator());
+}
+
+std::string FormatFixed(double value, int decimals, char separator) {
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
     if (std::fabs(value) >= 1E18) return ExponentText(value);
@@ -90,7 +94,7 @@ std::string FormatFixed(double value, int decimals) {
     const bool isZero = integral == "0" && fraction.find_first_not_of('0') == std::string::npos;
     std::string text = (value < 0 && !isZero) ? "-" : "";
     text += integral;
-    if (decimals > 0) text += DecimalSeparator() + fraction;
+    if (decimals > 0) text += separator + fraction;
     return text;
 }
 
@@ -121,9 +125,12 @@ std::string Trimmed(const std::string& text) {
 }
 
 bool ParseNumber(const std::string& text, double& value) {
+    return ParseNumber(text, value, DecimalSeparator());
+}
+
+bool ParseNumber(const std::string& text, double& value, char separator) {
     std::string plain = Trimmed(text);
     if (plain.empty()) return false;
-    const char separator = DecimalSeparator();
     for (char& c : plain) {
         if (c == separator)
             c = '.';

@@ -58,7 +58,7 @@ void PaceAnimation(RunWindow& runWindow, CallbackSettings& settings) {
 [[gnu::noinline]] void ServeEvent(Library& library) {
     CallbackSettings& settings = library.callback;
     RunWindow* runWindow = library.runWindow;
-    TOrvekStatus& status = Status();
+    const TOrvekStatus& status = Status();
     const bool traceOn = Trace().TraceOn;
     if (status.PendingQuestion && settings.QuestionHandler) {
         const TQuestion question = std::move(*TakePendingQuestion());

@@ -4,6 +4,7 @@
 #include <orvek/kernel/Statements.h>
 #include <orvek/kernel/TextFormat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -127,20 +128,23 @@ void MessageLog::StopLogging() {
 void MessageLog::LogMessage(const std::string& text, const std::string& tag) {
     if (!loggingOn_) return;
     const std::string entry = Clock() + tag + text;
+    // Lines as the file holds them: a sent message brings its own line break.
+    const auto lines = static_cast<std::int32_t>(std::min<std::size_t>(
+        1 + static_cast<std::size_t>(std::count(entry.begin(), entry.end(), '\n')), RotationCount));
     // The counter changes only with what reaches the file: a lost entry is not counted, and
     // a rotation that failed leaves the counter that asks for it again.
-    std::int32_t count = lineCount_ + 1;
+    std::int32_t count = lineCount_ + lines;
     if (count >= RotationCount) {
         Rotate(count);
-        count = KeptCount;
-        lineCount_ = KeptCount - 1;
+        count = std::max(KeptCount, lines);
+        lineCount_ = count - lines;
     }
     AppendLine(fileName_, entry);
     lineCount_ = count;
 }
 
-// Drops the first `count` - KeptCount lines of the file (physical lines: a sent message
-// brings its own line break) and keeps the rest in order. The second file replaces the log
+// Drops the first `count` - KeptCount lines of the file and keeps the rest in order: the
+// file never holds more than RotationCount lines, and each rotation reads at most that many. The second file replaces the log
 // in one step, so a failure leaves the log as it was and no second file behind.
 void MessageLog::Rotate(std::int32_t count) const {
     LogFile log(fileName_, "rb", "open");

@@ -20,12 +20,18 @@ const std::string ReceivedTag = " received: ";
 // A number in a received message that does not convert: the rest of that receive is lost.
 struct BadNumber {};
 
-// A time: trimmed, then read with the user's decimal separator; from 0 to the latest time a
-// run may be given, or the clock could be broken for good (a clock that no hold moves on, a
-// greeting that absorbs every hold).
+// Times on the wire have a point, whatever the user's separator: models and servers in
+// different regions talk to each other.
+std::string WireTime(double time) {
+    return FormatFixed(time, 2, '.');
+}
+
+// A time: trimmed, then read with a point; from 0 to the latest time a run may be given, or
+// the clock could be broken for good (a clock that no hold moves on, a greeting that
+// absorbs every hold).
 double TimeField(std::string_view text) {
     double value = 0;
-    if (!ParseNumber(Trimmed(std::string(text)), value) || !(value >= 0 && value <= LatestTime))
+    if (!ParseNumber(Trimmed(std::string(text)), value, '.') || !(value >= 0 && value <= LatestTime))
         throw BadNumber{};
     return value;
 }
@@ -94,12 +100,12 @@ void ModelLink::ConnectToServer() {
 
 void ModelLink::SendContinue(double time) {
     askedTime_ = time;
-    askedText_ = FormatFixed(time, 2);
+    askedText_ = WireTime(time);
     SendToServer("$$continue:" + askedText_ + std::string(LineEnd));
 }
 
 void ModelLink::SendNewEvent(double time) {
-    SendToServer("$$newevent:" + FormatFixed(time, 2) + std::string(LineEnd));
+    SendToServer("$$newevent:" + WireTime(time) + std::string(LineEnd));
 }
 
 void ModelLink::Close() {
@@ -107,11 +113,10 @@ void ModelLink::Close() {
 }
 
 void ModelLink::RegisterConnection(int error, const std::string& reason) {
-    Status().PendingTrace = error != 0 ? "Connection failed" : "Connected to Server";
     if (error != 0)
         failure_ = "Connection to the simulation server " + GetServerAddress() + " failed: " + reason +
                    ". The run ends.";
-    Callback();
+    PostLinkTrace(error != 0 ? "Connection failed" : "Connected to Server");
 }
 
 void ModelLink::ConnectionClosed(const std::string& reason) {
@@ -119,10 +124,7 @@ void ModelLink::ConnectionClosed(const std::string& reason) {
     failure_ = "The simulation server " + GetServerAddress() + " closed the connection" +
                (reason.empty() ? "" : " (" + reason + ")") + ". The run ends at time " +
                FormatFixed(Now(), 2) + ".";
-    if (GetRunState() > rsEnded) {
-        Status().PendingTrace = "Connection lost";
-        Callback();
-    }
+    if (GetRunState() > rsEnded) PostLinkTrace("Connection lost");
 }
 
 void ModelLink::SendToServer(const std::string& text) {
@@ -135,22 +137,19 @@ void ModelLink::SendToServer(const std::string& text) {
         CurrentHost().Warning("Error sending message: " + WithoutLineEnd(text));
 }
 
-// Lines end with a line feed (a carriage return before it is dropped with the blanks) and
-// may arrive in pieces: the start of a line waits for the rest, up to MaxLineLength.
+// Lines end with a line feed or a carriage return (both, or either alone: the empty line
+// between a CR and its LF is dropped with the blanks) and may arrive in pieces: the start of a line waits for the rest, up to MaxLineLength.
 void ModelLink::CheckServerAnswer(std::string_view received) {
     std::size_t start = 0;
     try {
         while (start < received.size()) {
-            const std::size_t end = received.find('\n', start);
+            const std::size_t end = received.find_first_of("\r\n", start);
             const std::size_t stop = end == std::string_view::npos ? received.size() : end;
             const std::string_view piece = received.substr(start, stop - start);
             start = stop == received.size() ? stop : stop + 1;
             const bool tooLong = partial_.size() + piece.size() > MaxLineLength;
-            if (!skipping_ && tooLong) {
-                Status().PendingTrace =
-                    "Dropped a server message longer than " + std::to_string(MaxLineLength) + " bytes";
-                Callback();
-            }
+            if (!skipping_ && tooLong)
+                PostLinkTrace("Dropped a server message longer than " + std::to_string(MaxLineLength) + " bytes");
             if (skipping_ || tooLong) {
                 partial_.clear();
                 skipping_ = end == std::string_view::npos; // the rest of the line goes too
@@ -176,7 +175,6 @@ void ModelLink::HandleLine(std::string line) {
 void ModelLink::HandleMessage(std::string message) {
     const Classification kind = ClassifyMessage(message);
     const std::string_view rest = AfterKeyword(message, kind.KeywordLength);
-    TOrvekStatus& status = Status();
     switch (kind.Index) {
     case mkReply:
     case mkQuestion: {
@@ -185,9 +183,7 @@ void ModelLink::HandleMessage(std::string message) {
         const FieldSplit headAndBody = SplitAtSeparator(number.Rest);
         const std::int32_t value = IntegerField(number.First);
         if (kind.Index == mkQuestion) {
-            status.PendingQuestion =
-                TQuestion{value, std::string(headAndBody.Rest), std::string(headAndBody.First)};
-            Callback();
+            PostServerQuestion(TQuestion{value, std::string(headAndBody.Rest), std::string(headAndBody.First)});
             return;
         }
         replies_.push_back(TReply{value, std::string(headAndBody.First), std::string(headAndBody.Rest)});
@@ -198,10 +194,8 @@ void ModelLink::HandleMessage(std::string message) {
         const FieldSplit fields = Fields(rest);
         const double time = TimeField(fields.Rest);
         modelId_ = fields.First;
-        status.Clock = time;
+        TakeServerTime(ServerTime::Greeting, time);
         Log(message, ReceivedTag);
-        // The model's time zero becomes the server's time.
-        ShiftEventTimes(time);
         SendToServer("$$name:" + GetModelName() + std::string(LineEnd));
         SetContinueFlag();
         return;
@@ -211,35 +205,32 @@ void ModelLink::HandleMessage(std::string message) {
         // exact time back, or a coupled run would drift from the same run uncoupled (a
         // process waiting for a condition runs at the clock as it stands).
         const double granted = TimeField(rest);
-        status.Clock = FormatFixed(granted, 2) == askedText_ ? askedTime_ : granted;
+        TakeServerTime(ServerTime::Granted, WireTime(granted) == askedText_ ? askedTime_ : granted);
         Log(message, ReceivedTag);
         SetContinueFlag();
         return;
     }
     case mkStop:
-        SetStopTime(TimeField(rest));
+        TakeServerTime(ServerTime::Stop, TimeField(rest));
         Log(message, ReceivedTag);
         SetContinueFlag(); // the waiting dispatcher chooses again under the new stop time
         return;
     case mkSimTime:
-        status.Clock = TimeField(rest);
+        TakeServerTime(ServerTime::Told, TimeField(rest));
         Log(message, ReceivedTag);
-        status.PendingMessage = std::move(message);
-        Callback();
+        PostServerMessage(std::move(message));
         return;
     case mkFrom: {
         const FieldSplit fields = Fields(rest);
-        status.Clock = TimeField(fields.First);
+        TakeServerTime(ServerTime::Told, TimeField(fields.First));
         std::string shortened = "$$from:" + std::string(fields.Rest);
         Log(shortened, ReceivedTag);
-        status.PendingMessage = std::move(shortened);
-        Callback();
+        PostServerMessage(std::move(shortened));
         return;
     }
     default: // no keyword, "$$time:", "$$clients:", "$$unknown:": for the model as they are
         Log(message, ReceivedTag);
-        status.PendingMessage = std::move(message);
-        Callback();
+        PostServerMessage(std::move(message));
         return;
     }
 }
@@ -252,10 +243,6 @@ void ModelLink::Log(const std::string& text, const std::string& tag) {
     } catch (const LogFileError& error) {
         if (!std::exchange(logBroken_, true)) CurrentHost().Warning(error.what());
     }
-}
-
-void ModelLink::Callback() {
-    EventCallback();
 }
 
 } // namespace orvek

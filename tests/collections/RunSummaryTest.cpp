@@ -8,6 +8,8 @@
 #include <orvek/library/OrvekElement.h>
 #include <orvek/library/OrvekQueue.h>
 
+#include "../support/WritableStatus.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -35,12 +37,12 @@ protected:
 
     RunSummaryTest() {
         first.EnterQueue(lock);
-        Status().Clock = 1;
+        orvek::testing::WritableStatus().Clock = 1;
         second.EnterQueue(lock);
-        Status().Clock = 3;
+        orvek::testing::WritableStatus().Clock = 3;
         first.LeaveQueue(lock);  // waited 3
         second.LeaveQueue(lock); // waited 2
-        Status().Clock = 6;      // empty since 3: the average length is 5/6 at the clock
+        orvek::testing::WritableStatus().Clock = 6;      // empty since 3: the average length is 5/6 at the clock
         for (double y : {1.0, 2.0, 4.0})
             waits.Collect(Now(), y);
     }

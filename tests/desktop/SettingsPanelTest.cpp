@@ -10,6 +10,7 @@
 #include "desktop/SettingsPanel.h"
 
 #include "../support/WorkingFolder.h"
+#include "../support/WritableStatus.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -176,7 +177,7 @@ TEST_F(SettingsPanelTest, BreakTimeIsSetAsTypedAndTheHeaderShowsItOnlyWhenNotBef
     };
     for (const BreakCase& entry : cases) {
         SCOPED_TRACE(entry.typed);
-        Status().Clock = entry.clock;
+        orvek::testing::WritableStatus().Clock = entry.clock;
         SetBreakTime(999);
         Apply(entry.typed);
         EXPECT_FALSE(panel.isVisible());
@@ -326,7 +327,7 @@ TEST_F(SettingsPanelTest, TheMessageLogBoxStartsResumesAndStopsTheLog) {
     EXPECT_TRUE(LoggingOn());
     EXPECT_EQ(ReadWholeFile(log), "***0.00 start logging\r\n");
 
-    Status().Clock = 3;
+    orvek::testing::WritableStatus().Clock = 3;
     ClickSection(4);
     EXPECT_TRUE(panel.MessageCheckBox()->isChecked());
     ClickOK(); // each OK with the box ticked resumes the log again

@@ -3,6 +3,8 @@
 
 #include "KernelFixture.h"
 
+#include "../support/WritableStatus.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -311,13 +313,13 @@ struct SettingCase {
 TEST_F(DispatcherTest, RunSettingsChangeStateAndPermissionAsDocumented) {
     const SettingCase cases[] = {
         {"step mode on", [] {}, StepModeOn, rsStepping, false},
-        {"step mode off while interrupted", [] { Status().RunState = rsInterrupted; }, StepModeOff, rsRunning,
+        {"step mode off while interrupted", [] { orvek::testing::WritableStatus().RunState = rsInterrupted; }, StepModeOff, rsRunning,
          true},
         {"step mode off while idle", [] {}, StepModeOff, rsIdle, false},
-        {"step mode off when ended", [] { Status().RunState = rsEnded; }, StepModeOff, rsEnded, false},
+        {"step mode off when ended", [] { orvek::testing::WritableStatus().RunState = rsEnded; }, StepModeOff, rsEnded, false},
         {"resume in step mode", StepModeOn, ResumeSimulation, rsStepping, true},
         {"resume without step mode", [] {}, ResumeSimulation, rsRunning, false},
-        {"interrupt", [] { Status().RunState = rsRunning; }, InterruptSimulation, rsInterrupted, false},
+        {"interrupt", [] { orvek::testing::WritableStatus().RunState = rsRunning; }, InterruptSimulation, rsInterrupted, false},
         {"next step", StepModeOn, NextStep, rsStepping, true},
     };
     for (const SettingCase& c : cases) {
@@ -373,7 +375,7 @@ public:
     void Answer() {
         if (!pending) return;
         pending = false;
-        if (asked == GetStopTime()) Status().Clock = asked;
+        if (asked == GetStopTime()) orvek::testing::WritableStatus().Clock = asked;
         SetContinueFlag();
     }
     void Lose() {

@@ -4,6 +4,8 @@
 #include <orvek/library/MsgString.h>
 #include "LibraryFixture.h"
 
+#include "../support/WritableStatus.h"
+
 #include <string>
 #include <vector>
 
@@ -28,22 +30,22 @@ TEST_F(ServerTextsTest, QuestionGoesToItsHandlerWithAReaderOnItsBody) {
         seen.push_back(reader.Error() ? "error" : "no error");
         seen.push_back("[" + reader.GetString() + "]");
     };
-    Status().PendingQuestion = TQuestion{17, " 12 !! yes !!3.5", "depth"};
-    kernel.CallEventCallback();
+    orvek::testing::WritableStatus().PendingQuestion = TQuestion{17, " 12 !! yes !!3.5", "depth"};
+    EventCallback();
 
     EXPECT_EQ(seen, (std::vector<std::string>{"depth", "12", "true", "3.500000", "no error", "[]"}));
     EXPECT_EQ(numberDuringHandler, 17);
     EXPECT_EQ(Callback().LastQuestionNumber, 17);
     EXPECT_FALSE(Status().PendingQuestion.has_value());
 
-    kernel.CallEventCallback(); // taken once only
+    EventCallback(); // taken once only
     EXPECT_EQ(seen.size(), 6u);
 }
 
 TEST_F(ServerTextsTest, WithoutHandlersQuestionAndMessageStayPending) {
-    Status().PendingQuestion = TQuestion{5, "1!!2", "head"};
-    Status().PendingMessage = "$$time:12";
-    kernel.CallEventCallback();
+    orvek::testing::WritableStatus().PendingQuestion = TQuestion{5, "1!!2", "head"};
+    orvek::testing::WritableStatus().PendingMessage = "$$time:12";
+    EventCallback();
     ASSERT_TRUE(Status().PendingQuestion.has_value());
     EXPECT_EQ(Status().PendingQuestion->Number, 5);
     EXPECT_EQ(Status().PendingQuestion->Body, "1!!2");
@@ -54,7 +56,7 @@ TEST_F(ServerTextsTest, WithoutHandlersQuestionAndMessageStayPending) {
     Callback().QuestionHandler = [&](TMsgString& reader, const std::string& head) {
         seen.push_back(head + ":" + std::to_string(reader.GetInteger()));
     };
-    kernel.CallEventCallback();
+    EventCallback();
     EXPECT_EQ(seen, std::vector<std::string>{"head:1"});
     EXPECT_EQ(Callback().LastQuestionNumber, 5);
     EXPECT_EQ(Status().PendingMessage, "$$time:12"); // still no message handler
@@ -66,16 +68,16 @@ TEST_F(ServerTextsTest, QuestionComesBeforeMessageAndEachHandlerOnlyGetsItsOwn) 
     };
     Callback().MessageHandler = [&](const std::string& text) { seen.push_back("message " + text); };
 
-    Status().PendingMessage = "hello";
-    Status().PendingQuestion = TQuestion{-3, "body", "head"};
-    kernel.CallEventCallback();
+    orvek::testing::WritableStatus().PendingMessage = "hello";
+    orvek::testing::WritableStatus().PendingQuestion = TQuestion{-3, "body", "head"};
+    EventCallback();
     EXPECT_EQ(seen, (std::vector<std::string>{"question head body", "message hello"}));
     EXPECT_EQ(Callback().LastQuestionNumber, -3);
     EXPECT_TRUE(Status().PendingMessage.empty());
 
     seen.clear();
-    Status().PendingMessage = "only a message";
-    kernel.CallEventCallback();
+    orvek::testing::WritableStatus().PendingMessage = "only a message";
+    EventCallback();
     EXPECT_EQ(seen, std::vector<std::string>{"message only a message"});
     EXPECT_EQ(Callback().LastQuestionNumber, -3); // kept until the next question
 }

@@ -10,6 +10,8 @@
 #include <orvek/library/OrvekElement.h>
 #include <orvek/library/OrvekQueue.h>
 
+#include "../support/WritableStatus.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -83,7 +85,7 @@ protected:
         std::erase(elements, nullptr);
     }
 
-    static void SetClock(double time) { Status().Clock = time; }
+    static void SetClock(double time) { orvek::testing::WritableStatus().Clock = time; }
 
     static void TraceOn() { Trace().TraceOn = true; }
 

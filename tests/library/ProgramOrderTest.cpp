@@ -73,7 +73,7 @@ TEST(ProgramOrderTest, AProgramReplacedByAssignmentStaysCurrentAndRuns) {
 TEST(ProgramOrderTest, TheOlderProgramGoingFirstLeavesTheNewerOneCurrent) {
     auto older = std::make_unique<HeadlessProgram>();
     auto newer = std::make_unique<HeadlessProgram>();
-    Kernel* newerKernel = kernel;
+    KernelState* newerKernel = kernel;
     Library* newerLibrary = Library::Current();
     older.reset();
     EXPECT_EQ(kernel, newerKernel);

@@ -6,9 +6,11 @@
 #include <orvek/kernel/Kernel.h>
 
 #include "../support/WorkingFolder.h"
+#include "../support/WritableStatus.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,7 +41,7 @@ class MessageLogTest : public ::testing::Test {
 protected:
     MessageLogTest() { SetModelName("model"); }
 
-    void At(double clock) { Status().Clock = clock; }
+    void At(double clock) { orvek::testing::WritableStatus().Clock = clock; }
 
     WorkingFolder folder;
     Kernel kernel;
@@ -62,12 +64,13 @@ TEST_F(MessageLogTest, EntriesAreTheClockTheTagAndTheTextWithASentMessagesOwnLin
         const char* text;
         const char* tag;
         const char* line; // what the entry adds to the file
+        int lines;        // and the lines it counts
     };
     const EntryCase cases[] = {
-        {"$$?3!!head!!body\r\n", " sent: ", "7.25 sent: $$?3!!head!!body\r\n\r\n"},
-        {"$$continue:8.00", " received: ", "7.25 received: $$continue:8.00\r\n"},
-        {"SendStr from model model", " Error: ", "7.25 Error: SendStr from model model\r\n"},
-        {"", " received: ", "7.25 received: \r\n"},
+        {"$$?3!!head!!body\r\n", " sent: ", "7.25 sent: $$?3!!head!!body\r\n\r\n", 2},
+        {"$$continue:8.00", " received: ", "7.25 received: $$continue:8.00\r\n", 1},
+        {"SendStr from model model", " Error: ", "7.25 Error: SendStr from model model\r\n", 1},
+        {"", " received: ", "7.25 received: \r\n", 1},
     };
     At(0);
     log.StartLogging();
@@ -77,7 +80,7 @@ TEST_F(MessageLogTest, EntriesAreTheClockTheTagAndTheTextWithASentMessagesOwnLin
     for (const EntryCase& entry : cases) {
         log.LogMessage(entry.text, entry.tag);
         expected += entry.line;
-        EXPECT_EQ(log.LineCount(), ++count) << entry.line;
+        EXPECT_EQ(log.LineCount(), count += entry.lines) << entry.line;
     }
     EXPECT_EQ(ReadWholeFile("model.log"), expected);
 }
@@ -87,7 +90,7 @@ TEST(MessageLogSeparator, TheClockUsesTheKernelsDecimalSeparator) {
     Kernel kernel(',');
     SetModelName("comma");
     MessageLog log;
-    Status().Clock = 1234.567;
+    orvek::testing::WritableStatus().Clock = 1234.567;
     log.StartLogging();
     log.LogMessage("x", " received: ");
     EXPECT_EQ(ReadWholeFile("comma.log"), "***1234,57 start logging\r\n1234,57 received: x\r\n");
@@ -136,8 +139,6 @@ struct RotationCase {
 TEST_F(MessageLogTest, RotationDropsTheOldestLinesKeepsTheRestAndLeavesNoSecondFile) {
     const RotationCase cases[] = {
         {"plain entries", " received: ", false, 500},
-        // Every sent message is two physical lines; still 500 lines go.
-        {"sent messages", " sent: ", false, 500},
         // The start, stop and resume lines count but do not rotate: the counter stands at
         // 1001 before the next entry, which makes it 1002, so 502 lines go.
         {"counter past 1000", " received: ", true, 502},
@@ -146,10 +147,9 @@ TEST_F(MessageLogTest, RotationDropsTheOldestLinesKeepsTheRestAndLeavesNoSecondF
         SCOPED_TRACE(rotation.name);
         WorkingFolder caseFolder;
         MessageLog fresh;
-        const bool sent = std::string(rotation.tag) == " sent: ";
         fresh.StartLogging();
         for (int i = 2; i <= 999; ++i)
-            fresh.LogMessage("m" + std::to_string(i) + (sent ? "\r\n" : ""), rotation.tag);
+            fresh.LogMessage("m" + std::to_string(i), rotation.tag);
         if (rotation.stopAndResume) {
             fresh.StopLogging();
             fresh.StartLogging();
@@ -173,6 +173,33 @@ TEST_F(MessageLogTest, RotationDropsTheOldestLinesKeepsTheRestAndLeavesNoSecondF
         const std::size_t lines = Lines("model.log").size();
         fresh.LogMessage("n", " received: ");
         EXPECT_EQ(Lines("model.log").size(), lines - 500 + 1);
+    }
+}
+
+// A sent message is two lines of the file: the file still never holds more than 1000 lines,
+// whatever the mix, and keeps the newest entries.
+TEST_F(MessageLogTest, TheFileStaysWithinItsLinesWhateverTheEntries) {
+    const struct {
+        const char* name;
+        const char* tag;
+        const char* end; // of each message
+    } cases[] = {{"sent messages", " sent: ", "\r\n"}, {"received messages", " received: ", ""},
+                 {"messages of many lines", " sent: ", "\r\n\r\n\r\n\r\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkingFolder caseFolder;
+        MessageLog fresh;
+        fresh.StartLogging();
+        std::size_t most = 0;
+        for (int i = 0; i < 5000; ++i) {
+            fresh.LogMessage("m" + std::to_string(i) + c.end, c.tag);
+            if (i % 97 == 0 || i == 4999) most = std::max(most, Lines("model.log").size());
+        }
+        const std::vector<std::string> lines = Lines("model.log");
+        EXPECT_LE(most, static_cast<std::size_t>(MessageLog::RotationCount));
+        EXPECT_GE(lines.size(), static_cast<std::size_t>(MessageLog::KeptCount));
+        EXPECT_EQ(static_cast<std::size_t>(fresh.LineCount()), lines.size());
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "0.00" + std::string(c.tag) + "m4999"), lines.end());
     }
 }
 

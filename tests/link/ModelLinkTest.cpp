@@ -8,6 +8,7 @@
 #include "../kernel/KernelFixture.h"
 #include "../support/WorkingFolder.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +111,27 @@ TEST_F(ModelLinkTest, TheGreetingMovesTheModelToTheServersTimeAndEveryEventWaits
     EXPECT_TRUE(host.warnings.empty());
 }
 
+// A user whose separator is a comma still reads and writes times with a point on the wire:
+// a server and the models of other regions read them.
+TEST_F(ModelLinkTest, TimesOnTheWireHaveAPointWhateverTheUsersSeparator) {
+    SetDecimalSeparator(',');
+    Holder("P", 2.5, 2)->ScheduleProcess(0);
+    SetServerAddress("localhost");
+    SetStopTime(20);
+    GrantEverything("$$hello:2!!10.50\r\n");
+    RunSimulation();
+    EXPECT_EQ(log, (std::vector<std::string>{"P@10,50", "P@13,00", "P ends@15,50"}));
+    EXPECT_EQ(transport->sent, (std::vector<std::string>{"$$name:OrvekModel\r\n", "$$continue:10.50\r\n",
+                                                         "$$continue:13.00\r\n", "$$continue:15.50\r\n",
+                                                         "$$continue:20.00\r\n"}));
+    EXPECT_EQ(Now(), 20);
+    SetStopTime(100);
+    Receive("$$simtime:25,00\r\n"); // not a time on the wire
+    EXPECT_EQ(Now(), 20);
+    Receive("$$simtime:30.00\r\n");
+    EXPECT_EQ(Now(), 30);
+}
+
 TEST_F(ModelLinkTest, AStopFromTheServerEndsTheRunAtItsTime) {
     CoupledRun();
     GrantEverything("$$hello:1!!0.00\r\n");
@@ -167,19 +189,69 @@ TEST_F(ModelLinkTest, AServerThatGoesMidRunEndsTheRunWhereItWas) {
 
 // The server may set the clock past events still waiting, and past the stop time: the run
 // then ends at its stop time instead of asking for those events for ever.
-TEST_F(ModelLinkTest, AClockMovedPastTheStopTimeEndsTheRun) {
+// The clock never goes back and never passes the stop time, whatever a server says at clock
+// 5 of a run to 1000 whose process holds 5 ten times.
+struct ServerTimeCase {
+    const char* name;
+    const char* message;
+    std::vector<std::string> log;
+    const char* trace; // the line the server's time leaves, or ""
+    double end;        // the clock at the end of the run
+    bool lost;         // ended as a failure, with one warning
+};
+
+// What the process notes in a run that nothing disturbs.
+std::vector<std::string> WholeRun() {
+    std::vector<std::string> log;
+    for (int i = 0; i < 10; ++i)
+        log.push_back("P@" + FormatFixed(5.0 * i, 2));
+    log.push_back("P ends@50.00");
+    return log;
+}
+
+class ServerTimeTest : public ModelLinkTest, public ::testing::WithParamInterface<ServerTimeCase> {};
+
+TEST_P(ServerTimeTest, NeverSendsTheClockBackOrPastTheStopTime) {
+    const ServerTimeCase& c = GetParam();
     CoupledRun();
     GrantEverything("$$hello:1!!0.00\r\n");
     auto grant = host.onRound;
+    bool said = false;
     host.onRound = [&] {
         grant();
-        if (Now() == 5) Receive("$$simtime:2000.00\r\n");
+        if (Now() == 5 && !std::exchange(said, true)) Receive(c.message);
     };
     RunSimulation();
-    EXPECT_EQ(log, (std::vector<std::string>{"P@0.00", "P@5.00"}));
+    EXPECT_EQ(log, c.log);
+    EXPECT_EQ(Now(), c.end);
     EXPECT_EQ(GetRunState(), rsEnded);
-    EXPECT_EQ(Now(), 1000);
+    EXPECT_EQ(ServerLost(), c.lost);
+    ASSERT_EQ(host.warnings.size(), c.lost ? 1u : 0u);
+    if (c.lost) {
+        EXPECT_NE(host.warnings.front().find("past the stop time 1000.00"), std::string::npos);
+    }
+    EXPECT_EQ(std::count(traces.begin(), traces.end(), std::string(c.trace)), *c.trace ? 1 : 0);
+    EXPECT_TRUE(transport->Closed());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServerTimeTest,
+    ::testing::Values(
+        ServerTimeCase{"PastTheStopTime", "$$simtime:2000.00\r\n", {"P@0.00"}, "", 5, true},
+        ServerTimeCase{"PastTheStopTimeWithAMessage", "$$from:1000.01!!hi\r\n", {"P@0.00"}, "", 5, true},
+        // The event due at 5 runs at the server's time: the clock does not go back for it.
+        ServerTimeCase{"AtTheStopTime", "$$simtime:1000.00\r\n", {"P@0.00", "P@1000.00"}, "", 1000, false},
+        ServerTimeCase{"AheadOfTheNextEvent", "$$simtime:42.00\r\n",
+                       {"P@0.00", "P@42.00", "P@47.00", "P@52.00", "P@57.00", "P@62.00", "P@67.00", "P@72.00",
+                        "P@77.00", "P@82.00", "P ends@87.00"},
+                       "", 1000, false},
+        ServerTimeCase{"BelowTheClock", "$$simtime:2.00\r\n", WholeRun(),
+                       "Time 2.00 from the server is before the clock: the clock stays", 1000, false},
+        ServerTimeCase{"AStopTimeBelowTheClock", "$$stop:3.00\r\n", {"P@0.00"},
+                       "Stop time 3.00 from the server is before the clock: the run ends now", 5, false},
+        ServerTimeCase{"ASecondGreeting", "$$hello:2!!40.00\r\n", WholeRun(),
+                       "Ignored a second greeting from the server (time 40.00)", 1000, false}),
+    [](const ::testing::TestParamInfo<ServerTimeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ModelLinkTest, AnUnusableAddressFailsTheConnection) {
     SetServerAddress("localhost:99999");
@@ -204,6 +276,8 @@ TEST_F(ModelLinkTest, ReceivedBytesAreCutIntoMessages) {
         {"blanks and line breaks around the text", {"  a  \r\n\r\n \t\r\n"}, {"a"}},
         {"a line in pieces", {"hel", "lo\r\nwor", "ld\r\n"}, {"hello", "world"}},
         {"bare line feeds", {"a\nb\n"}, {"a", "b"}},
+        {"bare carriage returns", {"a\rb\r"}, {"a", "b"}},
+        {"a CR LF cut between receives", {"a\r", "\nb\r", "\n"}, {"a", "b"}},
         {"a zero byte ends the line's text", {std::string("ab\0cd\r\nef\r\n", 11)}, {"ab", "ef"}},
         {"a bad time loses the rest of its receive",
          {"$$simtime:x\r\nlost\r\npartial", " still lost\r\nkept\r\n"},
@@ -236,18 +310,18 @@ TEST_F(ModelLinkTest, ReceivedBytesAreCutIntoMessages) {
 }
 
 TEST_F(ModelLinkTest, TimesAndStopTimeComeFromTheirMessages) {
-    Receive("$$simtime:12.50\r\n");
-    EXPECT_EQ(Now(), 12.5);
-    Receive("$$from:20.25!!x\r\n");
-    EXPECT_EQ(Now(), 20.25);
-    Receive("$$continue: 30.00 \r\n");
-    EXPECT_EQ(Now(), 30);
     // The go-ahead for the time asked for gives back the exact time, not its two decimals.
     link.SendContinue(40.0 / 3);
     Receive("$$continue:13.33\r\n");
     EXPECT_EQ(Now(), 40.0 / 3);
     Receive("$$continue:13.34\r\n");
     EXPECT_EQ(Now(), 13.34);
+    Receive("$$simtime:20.50\r\n");
+    EXPECT_EQ(Now(), 20.5);
+    Receive("$$from:25.25!!x\r\n");
+    EXPECT_EQ(Now(), 25.25);
+    Receive("$$continue: 30.00 \r\n");
+    EXPECT_EQ(Now(), 30);
     Receive("$$stop:99.00\r\n");
     EXPECT_EQ(GetStopTime(), 99);
     Receive("xx$$stop:1!!");

@@ -149,7 +149,9 @@ TEST(CoupledBatchTest, ATricklingServerAndAHugeLineChangeNothing) {
     const Case cases[] = {
         {"one byte at a time", true, ""},
         {"a line of 10 MB first", false, std::string(10 << 20, 'x') + "\r\n"},
-        {"binary garbage first", false, std::string("\0\xff\r\x01$$?\0!!", 11) + "\r\n"},
+        // Without a CR inside: a CR ends a line, and "$$?" with no number would lose the rest
+        // of its receive, the greeting with it (the link's rule for a bad number).
+        {"binary garbage first", false, std::string("\0\xff\x01$$?\0!!\x7f\x1b", 10) + "\r\n"},
     };
     const std::string expected = Uncoupled("--quiet --json --until 200");
     for (const Case& c : cases) {

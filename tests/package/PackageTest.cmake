@@ -37,8 +37,9 @@ if(STEP STREQUAL "install")
     file(REMOVE_RECURSE ${prefix})
     run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
-    # Every header under include/orvek/<layer>/, and every header it names with quotes is there
-    # too: the project's headers are usable as installed, without rewriting their includes.
+    # Every header under include/orvek/<layer>/, and every project header it includes is
+    # installed too (<orvek/...>): a model compiles against the package alone. None includes
+    # Boost: the context switch stays inside the libraries.
     file(GLOB_RECURSE headers RELATIVE ${prefix}/include ${prefix}/include/*)
     list(LENGTH headers count)
     if(count EQUAL 0 OR NOT EXISTS ${prefix}/include/orvek/kernel/Kernel.h)
@@ -48,11 +49,14 @@ if(STEP STREQUAL "install")
         if(NOT header MATCHES "^orvek/[a-z]+/[A-Za-z0-9_]+\\.h$")
             message(FATAL_ERROR "installed outside include/orvek/<layer>/: include/${header}")
         endif()
-        file(STRINGS ${prefix}/include/${header} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+        file(STRINGS ${prefix}/include/${header} includes REGEX "^[ \t]*#[ \t]*include")
         foreach(line IN LISTS includes)
-            string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*" "\\1" named "${line}")
-            if(NOT EXISTS ${prefix}/include/orvek/${named})
-                message(FATAL_ERROR "include/${header} includes \"${named}\", which is not installed")
+            if(line MATCHES "[<\"]boost/")
+                message(FATAL_ERROR "include/${header} includes Boost: ${line}")
+            elseif(line MATCHES "\"")
+                message(FATAL_ERROR "include/${header} includes a header by a quoted name: ${line}")
+            elseif(line MATCHES "<(orvek/[^>]+)>" AND NOT EXISTS ${prefix}/include/${CMAKE_MATCH_1})
+                message(FATAL_ERROR "include/${header} includes <${CMAKE_MATCH_1}>, which is not installed")
             endif()
         endforeach()
     endforeach()

@@ -2,6 +2,8 @@
 // Running a simulation: the dispatcher loop on the caller's stack, and the hop with which
 // code running in a process gets a call done on that stack.
 
+#include <orvek/kernel/ServerTexts.h>
+
 #include <functional>
 #include <string>
 
@@ -39,7 +41,27 @@ public:
     virtual std::string FailureText() const = 0;
 };
 void SetServerLink(ServerLink* link); // not owned; nullptr removes it
+
+// The times a coordinating server gives, all taken here under one set of rules: the clock
+// never goes back (a time below it leaves it, with a trace line; a stop time below it ends
+// the run at the clock) and never passes the stop time (a time past it ends the run as a
+// failure: ServerLost, with a warning); only the first greeting counts. True when the time
+// was taken as given.
+enum class ServerTime : unsigned char {
+    Greeting, // the model's time zero: the clock and every scheduled time move to it
+    Granted,  // the go-ahead to the time asked for (or to another)
+    Stop,     // the run's new stop time
+    Told,     // the server's time, told with a message for the model
+};
+bool TakeServerTime(ServerTime what, double time);
+// What the server says for the model: left for the per-event callback, which is called now.
+void PostServerMessage(std::string message);
+void PostServerQuestion(TQuestion question);
+// A line about the link, for the trace: left for the per-event callback, which is called now.
+void PostLinkTrace(std::string line);
 void SetContinueFlag();               // the server has given its permission
-bool ServerLost();                    // the link failed or closed during the run, and the run ended for it
+// The link failed or closed during the run, or the server gave a time the run cannot take,
+// and the run ended for it.
+bool ServerLost();
 
 } // namespace orvek

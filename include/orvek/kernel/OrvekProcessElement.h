@@ -15,9 +15,8 @@
 
 #include <orvek/kernel/KernelTypes.h>
 #include <orvek/kernel/SavedStack.h>
+#include <orvek/kernel/StackBounds.h>
 #include <orvek/kernel/TextFormat.h>
-#include "kernel/ProcessExit.h"
-#include "kernel/StackPool.h"
 
 #include <cstddef>
 #include <new>
@@ -25,11 +24,13 @@
 
 namespace orvek {
 
+struct ProcessEntry;
 struct TEventNotice;
 
 class OrvekProcessElement {
 public:
     static constexpr std::size_t DefaultStackSize = 64 * 1024;
+    static constexpr std::size_t MaxStackSize = std::size_t{1} << 30;
 
     OrvekProcessElement(std::string name, double creationTime);
     virtual ~OrvekProcessElement();
@@ -46,7 +47,7 @@ public:
 
     // The process body. The default warns that the class defines none.
     virtual void Process();
-    // Usable stack bytes of this class's processes: 1 to StackPool::MaxUsableSize.
+    // Usable stack bytes of this class's processes: 1 to MaxStackSize.
     virtual std::size_t StackSize() const { return DefaultStackSize; }
 
     void ScheduleProcess(double time); // a time below the clock goes to the state list; NaN is fatal

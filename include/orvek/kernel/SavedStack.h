@@ -9,7 +9,7 @@
 // Model code that catches `...` must rethrow; a discarded process that goes on (reaches a
 // statement, or returns from Process) is a fatal error naming its element.
 
-#include <boost/context/fiber.hpp>
+#include <utility>
 
 namespace orvek {
 
@@ -22,35 +22,29 @@ struct ProcessDiscarded {};
 class TSavedStack {
 public:
     TSavedStack() = default;
-    TSavedStack(boost::context::fiber process, OrvekProcessElement* owner)
-        : process_(std::move(process)), owner_(owner) {}
-    ~TSavedStack() { Discard(); }
-    TSavedStack(TSavedStack&& other) noexcept : process_(std::move(other.process_)), owner_(other.owner_) {}
+    ~TSavedStack() {
+        if (context_ != nullptr) Discard();
+    }
+    TSavedStack(TSavedStack&& other) noexcept
+        : context_(std::exchange(other.context_, nullptr)), owner_(other.owner_) {}
     TSavedStack& operator=(TSavedStack&& other) noexcept {
         if (this != &other) {
-            Discard();
-            process_ = std::move(other.process_);
+            if (context_ != nullptr) Discard();
+            context_ = std::exchange(other.context_, nullptr);
             owner_ = other.owner_;
         }
         return *this;
     }
-    explicit operator bool() const { return static_cast<bool>(process_); }
+    explicit operator bool() const { return context_ != nullptr; }
 
     // Unwinds the process now; the saved stack is empty afterwards.
     void Discard();
-    // Hands the process over to the dispatcher, which switches into it.
-    boost::context::fiber Take() { return std::move(process_); }
 
 private:
-    boost::context::fiber process_;
+    friend struct SuspendedProcess; // the kernel's way in and out (kernel-internal)
+
+    void* context_ = nullptr; // where the process was switched away from; nullptr: none
     OrvekProcessElement* owner_ = nullptr;
 };
-
-// Unwinds a suspended process of `owner`, from the dispatcher's stack or from another process.
-void DiscardProcess(boost::context::fiber process, OrvekProcessElement* owner);
-
-inline void TSavedStack::Discard() {
-    if (process_) DiscardProcess(std::move(process_), owner_);
-}
 
 } // namespace orvek

@@ -17,6 +17,9 @@ char DecimalSeparator();
 // `decimals` digits after the separator, halves rounded away from zero ("0.00", "0.0").
 // Magnitudes of 1E18 and more are written in exponent form ("1.7E307").
 std::string FormatFixed(double value, int decimals);
+// The same with a given separator: '.' for texts that other programs read, such as the
+// server protocol's times, whatever the user's separator.
+std::string FormatFixed(double value, int decimals, char separator);
 
 // The shortest text that reads back as the same double, with a point whatever the locale
 // ("1", "1e+16", "1e-17"; "nan", "inf" and "-inf" as they are): for messages that must show
@@ -36,5 +39,6 @@ std::string Trimmed(const std::string& text);
 // Reads a number written with the current decimal separator; false when the whole
 // trimmed text is not one number.
 bool ParseNumber(const std::string& text, double& value);
+bool ParseNumber(const std::string& text, double& value, char separator);
 
 } // namespace orvek

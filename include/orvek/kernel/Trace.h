@@ -13,7 +13,7 @@ struct TraceSettings {
     std::string OutputName;
 };
 
-// Where trace lines go; part of the Kernel object.
+// Where trace lines go; part of the kernel's state.
 struct TraceSinks {
     std::function<void(const std::string&)> Pane;
     std::function<std::string()> WallTime;

@@ -2,8 +2,9 @@
 // The message log: the traffic with the coordinating server written to a text file named
 // after the model (model name + ".log", in the working folder), one entry per line with the
 // clock in front. The file is opened and closed for every entry, so another program can read
-// it between entries; once 1000 entries have been counted, its oldest 500 lines are dropped
-// through a second file (".lg2") that exists only while that happens.
+// it between entries; once it would hold 1000 lines (a sent message brings its own line
+// break, so its entry is two), its oldest lines are dropped through a second file (".lg2"),
+// which exists only while that happens, so that 500 stay.
 //
 // One MessageLog per program, current while it lives (the desktop program holds it); the free
 // functions act on the current one and do nothing when there is none. File errors are thrown
@@ -27,7 +28,7 @@ public:
 
 class MessageLog : public Nested<MessageLog> {
 public:
-    static constexpr std::int32_t RotationCount = 1000; // entries counted that start a rotation
+    static constexpr std::int32_t RotationCount = 1000; // lines counted that start a rotation
     static constexpr std::int32_t KeptCount = 500;      // the count after a rotation
 
     MessageLog() = default;
@@ -43,7 +44,7 @@ public:
     // Nothing while the log is off.
     void LogMessage(const std::string& text, const std::string& tag);
 
-    // Entries (start, resume and stop lines included) counted since the file was created.
+    // Lines of the file (start, resume and stop lines included) counted since it was created.
     std::int32_t LineCount() const { return lineCount_; }
     bool LogStarted() const { return logStarted_; }
     // The log's file name for the current model: the model name followed by ".log".

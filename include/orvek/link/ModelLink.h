@@ -61,7 +61,6 @@ private:
     void HandleLine(std::string line);
     void HandleMessage(std::string message);
     void Log(const std::string& text, const std::string& tag);
-    void Callback();
 
     std::unique_ptr<LinkTransport> transport_;
     std::string partial_;   // the start of a line whose end has not come yet
