@@ -217,7 +217,8 @@ FigureArrangement::LoadOutcome FigureArrangement::LoadSettingsText(const std::st
             // takes it out there); that figure stays, even when it is left empty.
             if (figure != figures_.end()) (*figure)->AddCollection(*collection, collection->Title());
             collection->SetColor(reader.NextInteger());
-            collection->SetCSVFile(reader.NextFileName());
+            if (std::string problem = SetCSVFile(*collection, reader.NextFileName()); !problem.empty())
+                return {LoadOutcome::ReadError, problem};
         }
     } catch (const SettingsError& error) {
         return {LoadOutcome::ConversionError, "Settings file " + fileName + ": " + error.what()};
@@ -250,13 +251,46 @@ std::string FigureArrangement::Inconsistency() const {
     return {};
 }
 
+std::vector<std::string> FigureArrangement::BeginRun() {
+    running_ = true;
+    std::vector<std::string> problems;
+    for (std::int32_t i = 0; i < collections_.Count(); ++i) {
+        OrvekCollection& collection = collections_[i];
+        collection.KeepWhatFiguresDraw();
+        if (std::string problem = StreamCSVFile(collection); !problem.empty()) problems.push_back(problem);
+    }
+    return problems;
+}
+
+std::string FigureArrangement::SetCSVFile(OrvekCollection& collection, const std::string& name) {
+    collection.SetCSVFile(name);
+    return running_ ? StreamCSVFile(collection) : std::string();
+}
+
+std::string FigureArrangement::StreamCSVFile(OrvekCollection& collection) {
+    // A file already streaming is put in place under whatever name the collection has at
+    // the end.
+    if (collection.Streaming() || collection.CSVFile().empty()) return {};
+    std::string error;
+    if (collection.StreamTo(collection.CSVFile(), collection.Title(), &error)) return {};
+    return error.empty() ? "Error writing file " + collection.CSVFile() : error;
+}
+
 std::string FigureArrangement::WriteCSVFilesAndRelease() {
     while (!collections_.Empty()) {
         OrvekCollection& collection = collections_[0];
         std::string error;
         // Written first: a collection whose file fails stays in the list with its observations.
-        if (!collection.SaveToCSV(collection.CSVFile(), collection.Title(), &error))
+        if (collection.Streaming()) {
+            if (collection.CSVFile().empty())
+                collection.DropStream();
+            else
+                collection.RetargetStream(collection.CSVFile());
+            if (!collection.FinishStream(&error))
+                return error.empty() ? "Error writing file " + collection.CSVFile() : error;
+        } else if (!collection.SaveToCSV(collection.CSVFile(), collection.Title(), &error)) {
             return error.empty() ? "Error writing file " + collection.CSVFile() : error;
+        }
         collections_.Remove(collection);
         if (CollectionFigure* figure = collection.Figure()) figure->RemoveCollection(collection);
     }

@@ -75,6 +75,14 @@ public:
     // 1920 x 1080, or FigureLimit figures of the usual size.
     static constexpr std::int64_t FigurePixelLimit = 64 * 1024 * 1024;
 
+    // A run in a window begins: from now on every collection keeps only what the figures
+    // draw, and one with a CSV file writes its observations there as they come, so that the
+    // memory stays flat however long the run. Returns the files that could not be made.
+    std::vector<std::string> BeginRun();
+    // Gives `collection` the CSV file `name`; during a run the observations go there from
+    // now on (with those kept so far). Returns why the file could not be made, or empty.
+    std::string SetCSVFile(OrvekCollection& collection, const std::string& name);
+
     // The closing for good (no run in progress): every collection leaves the list in turn,
     // its CSV file is written and it is hidden; the figures go. Stops at the first CSV file
     // that cannot be written and returns its error, leaving that collection and the later
@@ -94,6 +102,7 @@ public:
     std::string Inconsistency() const;
 
 private:
+    std::string StreamCSVFile(OrvekCollection& collection);
     OrvekCollectionFigure& MakeFigure(std::string title);
     void DestroyIfEmpty(OrvekCollectionFigure* figure);
     // The figure of FigureList that `figure` is, or none.
@@ -104,6 +113,7 @@ private:
     FigureWindowFactory makeWindow_;
     std::vector<std::unique_ptr<OrvekCollectionFigure>> figures_;
     std::int32_t figureCount_ = 0;
+    bool running_ = false; // BeginRun was called: CSV files are streamed
 };
 
 } // namespace orvek

@@ -4,6 +4,8 @@
 // collections over what is there). The desktop program's figure window implements it with
 // Qt; tests and the settings-file fuzzer use windows that only record.
 
+#include <orvek/collections/FigureMapping.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,6 +43,9 @@ public:
     virtual void DrawFigure() = 0;
     // The figure's collections in its current view, over what the window shows.
     virtual void Repaint() = 0;
+
+    // Where the collections are drawn, in client pixels.
+    virtual TPlotArea PlotArea() const { return {50, 10, 450, 210}; }
 
     virtual TWindowGeometry Geometry() const = 0;
     // Values a settings file gives may be anything: the window keeps itself on a usable size.

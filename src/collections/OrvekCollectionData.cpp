@@ -1,9 +1,9 @@
 #include <orvek/collections/OrvekCollectionData.h>
 
+#include <orvek/collections/CollectionFigure.h>
 #include <orvek/collections/SafeTextFile.h>
 #include <orvek/kernel/Dispatcher.h>
 #include <orvek/kernel/TextFormat.h>
-#include "collections/CollectionFigure.h"
 #include "kernel/ModelError.h"
 
 #include <algorithm>
@@ -39,8 +39,19 @@ void OrvekCollectionData::Collect(double x, double y) {
     if (!std::isfinite(x) || !std::isfinite(y)) [[unlikely]]
         RefuseObservation(std::isfinite(y) ? x : y);
     if (stream_) WriteToStream({x, y});
-    if (!observations_.empty() && !(x >= observations_.back().X)) xNondecreasing_ = false;
-    if (keepObservations_ || count_ < QuantileBuildCount) observations_.push_back({x, y});
+    const std::vector<TObservation>& kept = drawn_.Points();
+    if (!kept.empty() && !(x >= kept.back().X)) xNondecreasing_ = false;
+    if (keepObservations_ || count_ < QuantileBuildCount) {
+        if (drawn_.Reduced()) {
+            census_.Count(y);
+        } else if (drawn_.Bounded() && drawn_.Points().size() >= drawn_.KeptInFullCount()) {
+            // The observations are about to be reduced: from now on the census counts them.
+            for (const TObservation& o : drawn_.Points())
+                census_.Count(o.Y);
+            census_.Count(y);
+        }
+        drawn_.Add({x, y}, figure_ != nullptr && drawn_.Bounded() ? figure_->Mapping() : TFigureMapping{});
+    }
     sumY_ += y;
     sumSquaresY_ += y * y;
     ++count_;
@@ -57,15 +68,15 @@ void OrvekCollectionData::Collect(double x, double y) {
         // Twice the range of the first 100 values, centred on it; never laid out again.
         quantileWidth_ = (largestY_ - smallestY_) / 100;
         quantileOrigin_ = smallestY_ - 50 * quantileWidth_;
-        for (const TObservation& o : observations_)
+        for (const TObservation& o : drawn_.Points())
             CountQuantileClasses(o.Y);
-        if (!keepObservations_) std::vector<TObservation>().swap(observations_);
+        if (!keepObservations_) drawn_.Clear();
     } else if (count_ > QuantileBuildCount) {
         CountQuantileClasses(y);
     }
 
-    if (figure_ != nullptr && !observations_.empty())
-        OnMainStack([this] { ShowNewObservation(observations_.back()); });
+    if (figure_ != nullptr && !drawn_.Points().empty())
+        OnMainStack([this, x, y] { ShowNewObservation({x, y}); });
 }
 
 void OrvekCollectionData::CountQuantileClasses(double y) {
@@ -123,33 +134,40 @@ double OrvekCollectionData::Quantile(double percent) const {
 }
 
 void OrvekCollectionData::GetValue(std::int32_t index, double& x, double& y) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= observations_.size()) {
+    const std::vector<TObservation>& kept = drawn_.Points();
+    if (index < 0 || static_cast<std::size_t>(index) >= kept.size()) {
         x = y = 0;
         return;
     }
-    x = observations_[static_cast<std::size_t>(index)].X;
-    y = observations_[static_cast<std::size_t>(index)].Y;
+    x = kept[static_cast<std::size_t>(index)].X;
+    y = kept[static_cast<std::size_t>(index)].Y;
 }
 
 std::int32_t OrvekCollectionData::FirstAtOrAfter(double x) const {
+    const std::vector<TObservation>& kept = drawn_.Points();
     const auto atOrAfter = [x](const TObservation& o) { return o.X >= x; };
-    const auto found = xNondecreasing_ ? std::partition_point(observations_.begin(), observations_.end(),
+    const auto found = xNondecreasing_ ? std::partition_point(kept.begin(), kept.end(),
                                                               [x](const TObservation& o) { return o.X < x; })
-                                       : std::find_if(observations_.begin(), observations_.end(), atOrAfter);
-    return static_cast<std::int32_t>(found - observations_.begin());
+                                       : std::find_if(kept.begin(), kept.end(), atOrAfter);
+    return static_cast<std::int32_t>(found - kept.begin());
 }
 
 std::int32_t OrvekCollectionData::FirstAfter(double x) const {
+    const std::vector<TObservation>& kept = drawn_.Points();
     const auto after = [x](const TObservation& o) { return o.X > x; };
-    const auto found = xNondecreasing_ ? std::partition_point(observations_.begin(), observations_.end(),
+    const auto found = xNondecreasing_ ? std::partition_point(kept.begin(), kept.end(),
                                                               [x](const TObservation& o) { return o.X <= x; })
-                                       : std::find_if(observations_.begin(), observations_.end(), after);
-    return static_cast<std::int32_t>(found - observations_.begin());
+                                       : std::find_if(kept.begin(), kept.end(), after);
+    return static_cast<std::int32_t>(found - kept.begin());
 }
 
 void OrvekCollectionData::KeepStatisticsOnly() {
     keepObservations_ = false;
-    if (count_ >= QuantileBuildCount) std::vector<TObservation>().swap(observations_);
+    if (count_ >= QuantileBuildCount) drawn_.Clear();
+}
+
+void OrvekCollectionData::KeepWhatFiguresDraw(std::size_t keptInFull, std::size_t budget) {
+    drawn_.Bound(keptInFull, budget);
 }
 
 void OrvekCollectionData::ClearValues() {
@@ -159,7 +177,8 @@ void OrvekCollectionData::ClearValues() {
         stream_->Restart();
         stream_->WriteLine("X," + streamHeader_);
     }
-    std::vector<TObservation>().swap(observations_);
+    drawn_.Clear();
+    census_.Clear();
     xNondecreasing_ = true;
     count_ = 0;
     sumY_ = sumSquaresY_ = runningMean_ = squaredDeviations_ = 0;
@@ -219,7 +238,7 @@ bool OrvekCollectionData::SaveToCSV(const std::string& fileName, const std::stri
     if (fileName.empty()) return true;
     SafeTextFile file(CsvPath(fileName));
     file.WriteLine("X," + header);
-    for (const TObservation& o : observations_)
+    for (const TObservation& o : drawn_.Points())
         WriteCsvLine(file, o);
     if (file.Commit()) return true;
     if (errorText != nullptr) *errorText = file.Error();
@@ -239,11 +258,11 @@ bool OrvekCollectionData::StreamTo(const std::string& fileName, const std::strin
         return false;
     }
     file->WriteLine("X," + header);
-    for (const TObservation& o : observations_)
+    for (const TObservation& o : drawn_.Points())
         WriteCsvLine(*file, o);
     stream_ = std::move(file);
     streamHeader_ = header;
-    KeepStatisticsOnly();
+    if (!drawn_.Bounded()) KeepStatisticsOnly();
     return true;
 }
 
@@ -253,6 +272,14 @@ bool OrvekCollectionData::FinishStream(std::string* errorText) {
     if (file->Commit()) return true;
     if (errorText != nullptr) *errorText = file->Error();
     return false;
+}
+
+void OrvekCollectionData::RetargetStream(const std::string& fileName) {
+    if (stream_) stream_->Retarget(CsvPath(fileName));
+}
+
+void OrvekCollectionData::DropStream() {
+    stream_.reset();
 }
 
 void OrvekCollectionData::AttachFigure(CollectionFigure& figure, CollectionStatusLine& statusBar) {

@@ -55,6 +55,10 @@ void OrvekCollectionFigure::DrawFigure() {
     form_->DrawFigure();
 }
 
+TFigureMapping OrvekCollectionFigure::Mapping() const {
+    return {ViewType, MinX, MaxX, MinY, MaxY, form_->PlotArea()};
+}
+
 void OrvekCollectionFigure::MakeHistograms() {
     for (OrvekCollectionData* collection : collections_) {
         std::vector<THistogramClass>& classes = collection->ClassCounts;
@@ -73,6 +77,12 @@ void OrvekCollectionFigure::CountClasses(OrvekCollectionData& collection) const 
     // With a negative number of classes the list still has its two outer entries.
     const std::int64_t highest =
         std::min<std::int64_t>(std::int64_t{Classes} + 1, static_cast<std::int64_t>(classes.size()) - 1);
+    if (collection.ObservationsReduced()) {
+        collection.Census().ForEach([&](double value, std::int64_t count) {
+            classes[static_cast<std::size_t>(ClassIndex(value, MinY, ClassWidth, 0, highest))].Count += count;
+        });
+        return;
+    }
     for (const TObservation& o : collection.Observations())
         ++classes[static_cast<std::size_t>(ClassIndex(o.Y, MinY, ClassWidth, 0, highest))].Count;
 }

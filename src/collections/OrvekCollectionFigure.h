@@ -4,7 +4,7 @@
 // The figure owns its axis and histogram settings and the iteration of the bar drawing; the
 // window (FigureWindow) owns the pixels. The collections window makes and frees figures.
 
-#include "collections/CollectionFigure.h"
+#include <orvek/collections/CollectionFigure.h>
 #include "collections/FigureWindow.h"
 
 #include <cstdint>
@@ -51,6 +51,7 @@ public:
     void SetFValueAdded() override { FValueAdded = true; }
     void Repaint() override;
     void DrawFigure() override;
+    TFigureMapping Mapping() const override;
 
     // Lays out the histogram classes of every collection of the figure anew and counts its
     // observations into them.

@@ -2,6 +2,7 @@
 
 #include <orvek/animation/AnimationScene.h>
 #include <orvek/animation/GMP.h>
+#include <orvek/library/AnimationPacing.h>
 #include "animation/CameraControl.h"
 #include "desktop/CameraForm.h"
 #include "desktop/GMPView.h"
@@ -86,7 +87,7 @@ void TOrvekAnimationForm::CreateControls() {
     trackBar_ = new QSlider(Qt::Horizontal, panel);
     trackBar_->setGeometry(58, 9, 150, 25);
     trackBar_->setRange(0, 100);
-    trackBar_->setValue(10);
+    trackBar_->setValue(AnimationPacer::FirstPosition);
     trackBar_->setTickPosition(QSlider::TicksBelow);
     trackBar_->setTickInterval(10);
     auto* minMaxLabel = BoldLabel("Min                           Max", panel);
@@ -137,8 +138,8 @@ void TOrvekAnimationForm::SetRunCommands(std::function<void()> interrupt, std::f
     resume_ = std::move(resume);
 }
 
-void TOrvekAnimationForm::SetIntervalCommand(std::function<void(double interval)> setInterval) {
-    setInterval_ = std::move(setInterval);
+void TOrvekAnimationForm::SetPaceCommand(std::function<void(int position)> setPace) {
+    setPace_ = std::move(setPace);
 }
 
 bool TOrvekAnimationForm::RefreshFromRun(const std::string& clockText) {
@@ -170,7 +171,7 @@ void TOrvekAnimationForm::GoShowData(QPainter& canvas) {
 }
 
 void TOrvekAnimationForm::CheckPosition(int position) {
-    if (setInterval_) setInterval_(SpeedSliderInterval(position));
+    if (setPace_) setPace_(position);
 }
 
 void TOrvekAnimationForm::SetCameraPosition(float x, float y, float z) {

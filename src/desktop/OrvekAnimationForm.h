@@ -1,11 +1,11 @@
 #pragma once
 // The animation window: the 3D view of the scene with the simulation time written over it,
-// the speed slider that sets the least clock step between two frames, the arrow keys that
+// the speed slider that sets the pace of a run while it is watched, the arrow keys that
 // move and turn the camera, and the button that opens the camera-position window.
 //
 // The main window owns it (create it at the first switch to "Animation: On", then only show
 // and hide it), routes the per-event refresh to RefreshFromRun and gives it its Interrupt
-// and Resume commands with SetRunCommands and what the slider sets with SetIntervalCommand:
+// and Resume commands with SetRunCommands and what the slider sets with SetPaceCommand:
 // the window knows nothing of the per-event callback whose pace it changes.
 
 #include <orvek/animation/Polygon.h>
@@ -43,8 +43,8 @@ public:
     // leaving the keyboard focus where it is; false when it is hidden.
     bool RefreshFromRun(const std::string& clockText);
     void SetRunCommands(std::function<void()> interrupt, std::function<void()> resume);
-    // Takes the least clock step between two frames whenever the user moves the slider.
-    void SetIntervalCommand(std::function<void(double interval)> setInterval);
+    // Takes the slider's position (0 ... 100, the pace of the run) whenever the user moves it.
+    void SetPaceCommand(std::function<void(int position)> setPace);
 
     void Refresh(); // one frame of the scene
     void GoShowData(QPainter& canvas);
@@ -93,7 +93,7 @@ private:
     TCameraForm* lastCameraForm_ = nullptr;
     std::function<void()> interrupt_;
     std::function<void()> resume_;
-    std::function<void(double)> setInterval_;
+    std::function<void(int)> setPace_;
     std::string animationText_;
     bool refreshAll_ = true;
     bool keyHeld_ = false;

@@ -395,6 +395,7 @@ void TOrvekForm::GoStartSimulation() {
     interruptItem_->setEnabled(true);
     startItem_->setEnabled(false);
     SetServerAddress(HeaderServerAddress());
+    if (startCollections_) startCollections_();
     runInProgress_ = true;
     runFrames_->start();
     StartSimulation();
@@ -526,6 +527,10 @@ void TOrvekForm::SetCollectionsCloser(std::function<void()> closeCollections) {
     closeCollections_ = std::move(closeCollections);
 }
 
+void TOrvekForm::SetCollectionsStarter(std::function<void()> startCollections) {
+    startCollections_ = std::move(startCollections);
+}
+
 void TOrvekForm::RefreshStatusPanels() {
     int elements = 0;
     int queues = 0;
@@ -585,6 +590,18 @@ bool TOrvekForm::RefreshAnimation(const std::string& clockText) {
     return true;
 }
 
+void TOrvekForm::WaitForFrame(std::chrono::steady_clock::time_point until) {
+    // Waits in the event loop, not in a spin: the user's keys and clicks (Interrupt, the
+    // slider) are served while the run keeps its pace.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || closed_) return;
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(std::min(left, std::chrono::milliseconds(100)));
+    while (wake.isActive() && !closed_ && GetRunState() == rsRunning)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 void TOrvekForm::ShowAnimation(bool on) {
     animationOn_ = on;
     SetHeaderText(3, on ? QStringLiteral("Animation: On") : QStringLiteral("Animation: Off"));
@@ -595,7 +612,7 @@ void TOrvekForm::ShowAnimation(bool on) {
     if (!animationForm_) {
         animationForm_ = new TOrvekAnimationForm(this);
         animationForm_->SetRunCommands([this] { GoInterruptSimulation(); }, [this] { GoResumeSimulation(); });
-        animationForm_->SetIntervalCommand([](double interval) { Callback().AnimationInterval = interval; });
+        animationForm_->SetPaceCommand([](int position) { Callback().Pacer.SetPosition(position); });
         animationForm_->show(); // first, so that its frame is known where it can be
         PlaceBesideAnimation();
     }

@@ -53,9 +53,11 @@ CollectionsSession::CollectionsSession(TOrvekForm& form, TCollectionList& collec
     // Only a run writes CSV files: closing a program that never ran must not empty the
     // files of an earlier run.
     form_.SetCollectionsCloser([this] { window_->CloseForGood(KernelStarted() && GetRunState() != rsIdle); });
+    form_.SetCollectionsStarter([this] { window_->BeginRun(); });
 }
 CollectionsSession::~CollectionsSession() {
     form_.SetCollectionsCloser({});
+    form_.SetCollectionsStarter({});
 }
 
 ModelSession::ModelSession(const std::function<void()>& startUp, std::function<void()> shutDown)

@@ -63,7 +63,7 @@ public:
 
     // The figure as drawn so far (pending drawing done first), for tests and screenshots.
     const QImage& FigureImage();
-    const TPlotArea& PlotArea() const { return plotArea_; }
+    TPlotArea PlotArea() const override { return plotArea_; }
     const std::vector<TCollectionStatusBar*>& StatusBars() const { return statusBars_; }
     OrvekCollectionFigure* Figure() const { return figure_; }
 

@@ -4,7 +4,7 @@
 // maximum. A run writes five texts per observation, so the line only keeps them and comes
 // to the screen at the display's rate; RepaintNow shows it at once.
 
-#include "collections/CollectionFigure.h"
+#include <orvek/collections/CollectionFigure.h>
 
 #include <QRect>
 #include <QString>

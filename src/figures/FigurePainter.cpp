@@ -18,14 +18,6 @@ namespace {
 const QColor White(255, 255, 255);
 const QColor Black(0, 0, 0);
 
-double Limited(double value) {
-    return std::clamp(value, -double{PixelLimit}, double{PixelLimit});
-}
-
-std::int32_t LimitedInt(std::int64_t value) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, -PixelLimit, PixelLimit));
-}
-
 // A line as the figures were designed to draw it: from the first point up to, not including,
 // the second. Lines along an axis are filled as rectangles, so that they are exact on the
 // screen and scale with the page when printed.
@@ -73,36 +65,27 @@ int TextWidth(const QFontMetrics& metrics, const std::string& text) {
 
 void RepaintBars(QPainter& painter, OrvekCollectionFigure& figure, const TPlotArea& area) {
     const double width = static_cast<double>(area.Right) - area.Left;
-    const double height = static_cast<double>(area.Bottom) - area.Top;
     const double dx = figure.MaxX - figure.MinX;
-    const double dy = figure.MaxY - figure.MinY;
     std::int32_t w = dx != 0 ? TruncPixel(width / dx) : 2;
     if (w <= 1) w = 2;
 
     figure.RestartDraw = true;
+    const TFigureMapping mapping = Mapping(figure, area);
     const TObservation* o = nullptr;
     while (OrvekCollectionData* collection = figure.NextObservation(o)) {
         std::int32_t left = area.Left, right = area.Left + w;
         if (dx != 0) {
-            const std::int32_t cx =
-                LimitedInt(std::int64_t{RoundPixel((o->X - figure.MinX) / dx * width)} + area.Left);
+            const std::int32_t cx = mapping.PixelX(o->X);
             left = cx - w / 2;
             right = cx + w / 2;
         }
-        const std::int32_t bottom = area.Bottom;
-        const std::int32_t top =
-            dy != 0 ? LimitedInt(std::int64_t{area.Bottom} - RoundPixel((o->Y - figure.MinY) / dy * height))
-                    : area.Bottom;
         const QColor color = ToQColor(collection->Color());
-        DrawRectangle(painter, left, top, right, bottom, color, color);
+        DrawRectangle(painter, left, mapping.BarTop(o->Y), right, area.Bottom, color, color);
     }
 }
 
 void RepaintGraph(QPainter& painter, OrvekCollectionFigure& figure, const TPlotArea& area) {
-    const double width = static_cast<double>(area.Right) - area.Left;
-    const double height = static_cast<double>(area.Bottom) - area.Top;
-    const double dx = figure.MaxX - figure.MinX;
-    const double dy = figure.MaxY - figure.MinY;
+    const TFigureMapping mapping = Mapping(figure, area);
     for (OrvekCollectionData* collection : figure.Collections()) {
         const std::vector<TObservation>& observations = collection->Observations();
         const QColor color = ToQColor(collection->Color());
@@ -117,11 +100,9 @@ void RepaintGraph(QPainter& painter, OrvekCollectionFigure& figure, const TPlotA
         }
         for (std::size_t i = start; i < observations.size(); ++i) {
             const TObservation& o = observations[i];
-            if (!(o.X > figure.MinX && o.X <= figure.MaxX)) continue;
+            if (!mapping.Drawn(o.X)) continue;
             // A zero or odd span gives points far out (or at 0 for NaN), limited, never a fault.
-            collection->CurrentPoint = {
-                LimitedInt(std::int64_t{RoundPixel((o.X - figure.MinX) / dx * width)} + area.Left),
-                LimitedInt(std::int64_t{area.Bottom} - RoundPixel((o.Y - figure.MinY) / dy * height))};
+            collection->CurrentPoint = {mapping.PixelX(o.X), mapping.PixelY(o.Y)};
             if (collection->LastPoint.x != -1)
                 DrawLine(painter, collection->LastPoint.x, collection->LastPoint.y,
                          collection->CurrentPoint.x, collection->CurrentPoint.y, color);
@@ -138,8 +119,10 @@ void RepaintHistogram(QPainter& painter, OrvekCollectionFigure& figure, const TP
             ? TruncPixel((static_cast<double>(area.Right) - area.Left) / static_cast<double>(classes))
             : 2;
     if (w <= 1) w = 2;
-    const auto columnLeft = [&](std::int64_t i) { return LimitedInt(area.Left + 1 + (i - 1) * w); };
-    const auto columnRight = [&](std::int64_t i) { return LimitedInt(area.Left + 1 + (i - 1) * w + w - 1); };
+    const auto columnLeft = [&](std::int64_t i) { return LimitedPixel(area.Left + 1 + (i - 1) * w); };
+    const auto columnRight = [&](std::int64_t i) {
+        return LimitedPixel(area.Left + 1 + (i - 1) * w + w - 1);
+    };
 
     for (std::int64_t i = 1; i <= classes; ++i)
         DrawRectangle(painter, columnLeft(i), area.Top - 1, columnRight(i), area.Bottom, White, White);
@@ -164,7 +147,7 @@ void RepaintHistogram(QPainter& painter, OrvekCollectionFigure& figure, const TP
                 [](const THistogramClass* a, const THistogramClass* b) { return a->Fraction > b->Fraction; });
             for (const THistogramClass* k : bars)
                 DrawRectangle(painter, columnLeft(i),
-                              LimitedInt(std::int64_t{area.Bottom} - RoundPixel(height * k->Fraction)),
+                              LimitedPixel(std::int64_t{area.Bottom} - RoundPixel(height * k->Fraction)),
                               columnRight(i), area.Bottom, Black, ToQColor(k->Color));
         }
     }
@@ -180,7 +163,7 @@ void RepaintHistogram(QPainter& painter, OrvekCollectionFigure& figure, const TP
                 cumulative += collection->ClassCounts[static_cast<std::size_t>(i)].Count;
                 const double fraction = cumulative / collection->Count();
                 const std::int32_t top =
-                    LimitedInt(std::int64_t{area.Bottom} - RoundPixel(height * fraction) - 1);
+                    LimitedPixel(std::int64_t{area.Bottom} - RoundPixel(height * fraction) - 1);
                 DrawRectangle(painter, columnLeft(i), top, columnRight(i), top + 2, color, color);
             }
         }
@@ -189,19 +172,8 @@ void RepaintHistogram(QPainter& painter, OrvekCollectionFigure& figure, const TP
 
 } // namespace
 
-std::int32_t RoundPixel(double value) {
-    if (std::isnan(value)) return 0;
-    const double limited = Limited(value);
-    const double below = std::floor(limited);
-    const double rest = limited - below;
-    double rounded = below;
-    if (rest > 0.5 || (rest == 0.5 && std::fmod(below, 2.0) != 0)) rounded = below + 1;
-    return static_cast<std::int32_t>(rounded);
-}
-
-std::int32_t TruncPixel(double value) {
-    if (std::isnan(value)) return 0;
-    return static_cast<std::int32_t>(std::trunc(Limited(value)));
+TFigureMapping Mapping(const OrvekCollectionFigure& figure, const TPlotArea& area) {
+    return {figure.ViewType, figure.MinX, figure.MaxX, figure.MinY, figure.MaxY, area};
 }
 
 QColor ToQColor(TColor color) {

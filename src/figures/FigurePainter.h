@@ -10,6 +10,7 @@
 // span, NaN, infinities, 1E300) draws something bounded and never overflows.
 
 #include <orvek/collections/CollectionTypes.h>
+#include <orvek/collections/FigureMapping.h>
 
 #include <QColor>
 #include <QFont>
@@ -25,27 +26,9 @@ namespace orvek {
 
 class OrvekCollectionFigure;
 
-// The plot area in client pixels; Right and Bottom are where the axes run.
-struct TPlotArea {
-    std::int32_t Left = 50;
-    std::int32_t Top = 10;
-    std::int32_t Right = 0;
-    std::int32_t Bottom = 0;
-};
-
 // The client area's margin right of the plot area: the X axis's last label may reach into
 // it, not beyond.
 inline constexpr std::int32_t RightMargin = 10;
-
-// Pixels further out than this are far off any screen or page; every computed coordinate is
-// limited to it so that the arithmetic on it and the rasteriser stay in range.
-inline constexpr std::int32_t PixelLimit = 1 << 22;
-
-// Rounds to the nearest integer, halves to the even neighbour; NaN gives 0 and the result is
-// limited to +-PixelLimit.
-std::int32_t RoundPixel(double value);
-// Cuts toward zero; NaN gives 0 and the result is limited to +-PixelLimit.
-std::int32_t TruncPixel(double value);
 
 // A colour in the 0x00BBGGRR encoding (255 is red) as a QColor.
 QColor ToQColor(TColor color);
@@ -95,5 +78,8 @@ void DrawFigure(QPainter& painter, std::int32_t width, std::int32_t height, Orve
 // histogram's columns are cleared and drawn anew. Moves the figure's drawing state (the bar
 // iterator, the graph's last points, the class fractions).
 void Repaint(QPainter& painter, OrvekCollectionFigure& figure, const TPlotArea& area);
+
+// Where `figure` puts observations on `area`.
+TFigureMapping Mapping(const OrvekCollectionFigure& figure, const TPlotArea& area);
 
 } // namespace orvek

@@ -262,8 +262,10 @@ bool TGraphicsForm::eventFilter(QObject* watched, QEvent* event) {
 void TGraphicsForm::GoHandleCSVEdit(int key) {
     if (key != Qt::Key_Escape)
         if (OrvekCollection* collection = RowCollection(editedRow_)) {
-            collection->SetCSVFile(Trimmed(csvEdit_->text().toStdString()));
+            const std::string problem =
+                arrangement_.SetCSVFile(*collection, Trimmed(csvEdit_->text().toStdString()));
             RefreshRow(editedRow_);
+            if (!problem.empty()) ShowError(QString::fromStdString(problem));
         }
     csvEdit_->hide();
     grid_->setFocus();
@@ -307,6 +309,11 @@ bool TGraphicsForm::LoadSettingsFile(const QString& fileName) {
         return false;
     }
     return true;
+}
+
+void TGraphicsForm::BeginRun() {
+    for (const std::string& problem : arrangement_.BeginRun())
+        ShowError(QString::fromStdString(problem));
 }
 
 bool TGraphicsForm::CloseForGood(bool writeCSVFiles) {

@@ -67,6 +67,9 @@ public:
     // and the collections leave the window, then it closes. False (after an error box) when
     // a CSV file could not be written; the rest stay for a later try.
     bool CloseForGood(bool writeCSVFiles);
+    // A run begins: the collections keep only what their figures draw and stream their CSV
+    // files (a file that cannot be made is shown in an error box; the run goes on).
+    void BeginRun();
     bool Released() const { return released_; }
 
     // CollectionRows.

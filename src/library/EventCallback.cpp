@@ -18,15 +18,39 @@ std::string WithoutLeadingBlanks(const std::string& text) {
 }
 
 // Draws a frame of the animation window, when one is shown, with the clock at `time`.
-void RefreshAnimation(RunWindow* runWindow, CallbackSettings& settings, double time) {
-    if (runWindow == nullptr || !runWindow->AnimationShown()) return;
+bool RefreshAnimation(RunWindow* runWindow, CallbackSettings& settings, double time) {
+    if (runWindow == nullptr || !runWindow->AnimationShown()) return false;
     const std::string text = WithoutLeadingBlanks(ClockText12(time)) + " ";
     bool refreshed = false;
+    settings.FrameTime = time;
     CallOnMainStack([&] { refreshed = runWindow->RefreshAnimation(text); });
-    if (!refreshed) return;
+    settings.FrameTime = NoTime;
+    if (!refreshed) return false;
     settings.LastAnimationTime = time;
-    settings.LastAnimationShown = std::chrono::steady_clock::now();
+    settings.LastAnimationShown = settings.WallClock();
     settings.PendingAnimationTime = NoTime;
+    return true;
+}
+
+// A run whose animation is watched waits for the pace of the speed slider before the event.
+void PaceAnimation(RunWindow& runWindow, CallbackSettings& settings) {
+    const double stopTime = GetStopTime(), interruptTime = GetInterruptTime();
+    const int position = settings.Pacer.Position();
+    const AnimationPacer::Seams seams{
+        settings.WallClock, [&](double time) { return RefreshAnimation(&runWindow, settings, time); },
+        [&](std::chrono::steady_clock::time_point until) {
+            CallOnMainStack([&] { runWindow.WaitForFrame(until); });
+        },
+        // Interrupt, Quit, a server's new stop time or the slider moved end the wait at once.
+        [&] {
+            return Status().RunState == rsRunning && GetStopTime() == stopTime &&
+                   GetInterruptTime() == interruptTime && runWindow.AnimationShown() &&
+                   settings.Pacer.Position() == position;
+        }};
+    // A frame that did not come is drawn at the end of the run, if no other comes first.
+    if (!settings.Pacer.BeforeEvent(Now(), settings.LastAnimationTime, settings.LastAnimationShown, seams) &&
+        settings.LastAnimationTime != Now())
+        settings.PendingAnimationTime = Now();
 }
 
 // Everything the callback may have to do for one event: kept out of PerEventCallback, whose
@@ -84,11 +108,12 @@ void RefreshAnimation(RunWindow* runWindow, CallbackSettings& settings, double t
         RefreshAnimation(runWindow, settings, Now());
         break;
     case rsRunning:
-        // A frame for the slider's interval, but never more than the screen can show.
-        if (runWindow && runWindow->AnimationShown() &&
-            Now() - settings.LastAnimationTime > settings.AnimationInterval) {
-            if (std::chrono::steady_clock::now() - settings.LastAnimationShown <
-                CallbackSettings::DisplayFrame)
+        if (runWindow && runWindow->AnimationShown() && settings.Pacer.Paced()) {
+            PaceAnimation(*runWindow, settings);
+        } else if (runWindow && runWindow->AnimationShown() &&
+                   Now() - settings.LastAnimationTime > settings.AnimationInterval) {
+            // A frame for the slider's interval, but never more than the screen can show.
+            if (settings.WallClock() - settings.LastAnimationShown < CallbackSettings::DisplayFrame)
                 settings.PendingAnimationTime = Now();
             else
                 RefreshAnimation(runWindow, settings, Now());
@@ -105,6 +130,11 @@ void RefreshAnimation(RunWindow* runWindow, CallbackSettings& settings, double t
 }
 
 } // namespace
+
+double AnimationFrameTime() {
+    const double frameTime = Callback().FrameTime;
+    return frameTime != NoTime ? frameTime : Now();
+}
 
 CallbackSettings& Callback() {
     return CurrentLibrary().callback;

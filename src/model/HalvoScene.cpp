@@ -1,6 +1,7 @@
 #include "model/HalvoScene.h"
 
 #include <orvek/kernel/Kernel.h>
+#include <orvek/library/EventCallback.h>
 
 #include <algorithm>
 #include <cmath>
@@ -188,7 +189,18 @@ TLockView ViewOfLock(const HalvoModel& model, double now) {
     view.ChamberLevel = Crossing(activity.Phase)
                             ? Lerp(here, L::WaterLevel[static_cast<std::size_t>(other)], progress)
                             : here;
-    if (!Crossing(activity.Phase)) view.GateOpen[static_cast<std::size_t>(side)] = true;
+    if (!Crossing(activity.Phase)) {
+        view.GateOpen[static_cast<std::size_t>(side)] = true;
+    } else {
+        // The gate behind the chamber goes down as the crossing begins, the one ahead goes up
+        // as it ends: each takes GateTime, or half the crossing when that is shorter.
+        const double slide = std::min(L::GateTime, (activity.End - activity.Start) / 2);
+        const auto lifted = [slide](double left) {
+            return slide > 0 ? static_cast<float>(std::clamp(1.0 - left / slide, 0.0, 1.0)) : 0.0f;
+        };
+        view.GateLifted[static_cast<std::size_t>(side)] = lifted(now - activity.Start);
+        view.GateLifted[static_cast<std::size_t>(other)] = lifted(activity.End - now);
+    }
 
     for (const std::int32_t s : {0, 1}) {
         const OrvekQueue& queue = *model.ModelQueues[static_cast<std::size_t>(s)];
@@ -244,14 +256,16 @@ THalvoScene::THalvoScene(TAnimationScene& scene) : scene_(scene) {
         gates_[static_cast<std::size_t>(side)] = &gate;
     }
     // Above the middle of the canal and in front of it, looking down on the lock and on both
-    // waiting areas. The light comes low from behind on the right: tops are lit a little,
+    // waiting areas, far enough back that four ships of the usual length waiting on either
+    // side are in view. The light comes low from behind on the right: tops are lit a little,
     // the faces towards the camera not at all, so the boxes stand out from the water.
-    scene.StartView = TSceneView{TPoint3D{0.0f, 105.0f, 140.0f}, TPoint3D{-33.0f, 0.0f, 0.0f},
+    scene.StartView = TSceneView{TPoint3D{0.0f, 168.0f, 224.0f}, TPoint3D{-33.0f, 0.0f, 0.0f},
                                  TPoint3D{55.0f, 20.0f, -81.0f}, Sky};
 }
 
 void THalvoScene::BeforeFrame(TAnimationScene& /*scene*/) {
-    Show(ViewOfLock(Model(), Now()));
+    // A paced run draws the time between two events too: the ships move on between them.
+    Show(ViewOfLock(Model(), AnimationFrameTime()));
 }
 
 void THalvoScene::Shape(Box& box, const TShip& ship) {
@@ -273,8 +287,9 @@ void THalvoScene::Show(const TLockView& view) {
     chamberWater_->MoveTo(TPoint3D{0.0f, view.ChamberLevel, 0.0f});
     for (const int side : {0, 1}) {
         const float x = side == 0 ? -L::GateX : L::GateX;
-        gates_[static_cast<std::size_t>(side)]->MoveTo(
-            TPoint3D{x, view.GateOpen[static_cast<std::size_t>(side)] ? L::GateLift : 0.0f, 0.0f});
+        const std::size_t s = static_cast<std::size_t>(side);
+        gates_[s]->MoveTo(
+            TPoint3D{x, view.GateOpen[s] ? L::GateLift : L::GateLift * view.GateLifted[s], 0.0f});
     }
     for (std::size_t i = 0; i < view.Ships.size(); ++i) {
         const TShipView& ship = view.Ships[i];

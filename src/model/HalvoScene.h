@@ -24,6 +24,7 @@ struct THalvoLayout {
     static constexpr float ChamberHalfWidth = 7.0f; // across, in z
     static constexpr float GateX = 37.5f;           // the middle of each gate, on either side
     static constexpr float GateLift = 12.0f;        // how high an open gate hangs above a shut one
+    static constexpr double GateTime = 2.0;         // a gate takes this long to go down or up
     static constexpr float Ground = 4.5f;           // the banks and the lock walls
     static constexpr std::array<float, 2> WaterLevel{0.0f, 2.5f}; // left, right
     static constexpr float BerthStart = 50.0f; // the first waiting ship's near end, from the middle
@@ -48,8 +49,9 @@ struct TShipView {
 // Where everything is at one clock.
 struct TLockView {
     float ChamberLevel = 0.0f;
-    std::array<bool, 2> GateOpen{};
-    std::vector<TShipView> Ships; // waiting left, waiting right, in the lock, the one sailing in or out
+    std::array<bool, 2> GateOpen{};    // open for ships to pass
+    std::array<float, 2> GateLifted{}; // a gate going down or up: how far up, 0 to 1
+    std::vector<TShipView> Ships;      // waiting left, waiting right, in the lock, the one sailing in or out
 };
 
 TLockView ViewOfLock(const HalvoModel& model, double now);

@@ -2,9 +2,10 @@
 // A figure and a status line that record what a collection asks of them, in one shared log,
 // and whether each call came on a process stack.
 
+#include <orvek/collections/CollectionFigure.h>
+#include <orvek/collections/FigureMapping.h>
 #include <orvek/collections/OrvekCollectionData.h>
 #include <orvek/kernel/Dispatcher.h>
-#include "collections/CollectionFigure.h"
 
 #include <map>
 #include <string>
@@ -53,6 +54,7 @@ public:
     void SetFValueAdded() override { log_.Add("SetFValueAdded"); }
     void Repaint() override { log_.Add("Repaint"); }
     void DrawFigure() override { log_.Add("DrawFigure"); }
+    TFigureMapping Mapping() const override { return {ViewType, MinX, MaxX, MinY, 100, {}}; }
     std::vector<OrvekCollectionData*> removed;
 
 private:

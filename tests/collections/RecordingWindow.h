@@ -3,7 +3,7 @@
 // (with their panel texts) and how often it was drawn. Windows made by one factory can share
 // an event log, so that a test sees in which order figures received collections and closed.
 
-#include "collections/CollectionFigure.h"
+#include <orvek/collections/CollectionFigure.h>
 #include "collections/FigureWindow.h"
 #include "collections/OrvekCollectionFigure.h"
 

@@ -42,7 +42,7 @@ class AnimationWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         form = std::make_unique<TOrvekAnimationForm>(scene);
-        form->SetIntervalCommand([this](double interval) { intervals.push_back(interval); });
+        form->SetPaceCommand([this](int position) { positions.push_back(position); });
     }
     void ShowActive() {
         form->show();
@@ -75,7 +75,7 @@ protected:
 
     TAnimationScene scene;
     std::unique_ptr<TOrvekAnimationForm> form;
-    std::vector<double> intervals; // what the slider set, in order
+    std::vector<int> positions; // what the slider set, in order
     bool sliderEnabledWhileMoving = true;
     int framesSeen = 0;
 };
@@ -104,23 +104,17 @@ TEST_F(AnimationWindowTest, StartsAsTheWindowDefinitionSays) {
     EXPECT_TRUE(form->AnimationText().empty());
 }
 
-TEST_F(AnimationWindowTest, SliderSetsTheIntervalOnlyWhenMoved) {
-    EXPECT_TRUE(intervals.empty()); // the slider shows 10, the interval stays as it was
-    struct Case {
-        int position;
-        double interval;
-    };
-    for (const Case& c : {Case{11, 0.14}, Case{20, 0.5}, Case{30, 1.0}, Case{31, 1.25}, Case{70, 11.0},
-                          Case{71, 43.0}, Case{100, 1000.0}, Case{0, 0.0}, Case{10, 0.1}}) {
-        intervals.clear();
-        form->TrackBar()->setValue(c.position);
-        ASSERT_EQ(intervals.size(), 1u) << "position " << c.position;
-        EXPECT_DOUBLE_EQ(intervals.back(), c.interval) << "position " << c.position;
+TEST_F(AnimationWindowTest, SliderHandsOnItsPositionWhenMoved) {
+    EXPECT_TRUE(positions.empty()); // it shows the pace the run starts with
+    for (const int position : {11, 0, 55, 100, 10}) {
+        positions.clear();
+        form->TrackBar()->setValue(position);
+        EXPECT_EQ(positions, std::vector<int>{position});
     }
-    intervals.clear();
+    positions.clear();
     form->TrackBar()->setFocus();
     QTest::keyClick(form->TrackBar(), Qt::Key_End); // moved by the keyboard
-    EXPECT_EQ(intervals, std::vector<double>{1000.0});
+    EXPECT_EQ(positions, std::vector<int>{100});
 }
 
 struct KeyCase {

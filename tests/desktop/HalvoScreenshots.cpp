@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QSlider>
 #include <QTimer>
 
 #include <cstdio>
@@ -149,6 +150,7 @@ bool AnimationShot(QApplication& application, const QString& folder) {
     form.show();
     form.ShowAnimation(true);
     form.AnimationForm()->resize(812, 574);
+    form.AnimationForm()->TrackBar()->setValue(100); // to the moment as fast as it goes
     SetBreakTime(moment);
     bool ok = false, taken = false;
     QTimer poll;

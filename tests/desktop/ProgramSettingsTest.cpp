@@ -3,6 +3,7 @@
 // CSV file written when the main window closes or a stop signal ends the program, however
 // the run stood then; none when no run started.
 
+#include <orvek/collections/DrawnObservations.h>
 #include <orvek/desktop/DesktopLibrary.h>
 #include <orvek/desktop/DesktopProgram.h>
 #include <orvek/desktop/OrvekForm.h>
@@ -254,6 +255,36 @@ TEST_P(CsvOnClosingTest, EveryCsvFileIsWrittenWhenTheProgramEnds) {
         EXPECT_GT(passing.size(), 50u);
         EXPECT_EQ(passing[1], "14.0,14.0\r"); // the first ship, as the model's first five ships go
     }
+}
+
+// A long run in the window keeps of its observations only what the figure draws, however
+// many it makes, and still writes every one of them to the CSV file as it comes.
+TEST_F(ProgramSettingsTest, ALongRunKeepsItsMemoryFlatAndItsCsvFileWhole) {
+    Write("Halvo.ocs", ExampleSettings); // the left waiting times in a live graph and left.csv
+    const std::size_t enough = DrawnObservations::Budget * 3 / 2;
+    std::int64_t count = -1;
+    std::size_t kept = 0;
+    EXPECT_EQ(Run([&] {
+                  TOrvekForm* form = MainForm();
+                  if (form == nullptr || count >= 0) return;
+                  if (GetRunState() == rsIdle) {
+                      form->findChild<QAction*>(QStringLiteral("StartItem"))->trigger();
+                      return;
+                  }
+                  const OrvekCollection& left = *halvo::Model().ModelCollections[halvo::WaitingLeft];
+                  if (left.Count() < static_cast<std::int64_t>(enough)) return;
+                  count = left.Count();
+                  kept = left.Observations().size();
+                  form->close();
+              }),
+              0);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    ASSERT_GT(count, 0);
+    EXPECT_LE(kept, DrawnObservations::Budget + 1);
+    const auto lines = Lines("left.csv");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "X,Waitingtime ships arriving left\r");
+    EXPECT_GE(lines.size(), static_cast<std::size_t>(count) + 1); // the run went on a little
 }
 
 INSTANTIATE_TEST_SUITE_P(States, CsvOnClosingTest,

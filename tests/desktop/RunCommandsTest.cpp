@@ -20,7 +20,6 @@
 #include <chrono>
 #include <functional>
 #include <ostream>
-#include <thread>
 
 namespace orvek::testing {
 namespace {
@@ -420,6 +419,7 @@ TEST_F(RunCommandsTest, AnimationWindowShowsTheClockOfTheRunWhileItIsShown) {
     form->show();
     form->ShowAnimation(true);
     ASSERT_NE(form->AnimationForm(), nullptr);
+    form->AnimationForm()->TrackBar()->setValue(AnimationPacer::Unpaced);
     EXPECT_TRUE(form->AnimationForm()->isVisible());
     Ticker("Ticker", 1.5, 4);
     driver.StartAndRun(*form);
@@ -432,21 +432,10 @@ TEST_F(RunCommandsTest, AnimationWindowShowsTheClockOfTheRunWhileItIsShown) {
     EXPECT_FALSE(form->RefreshAnimation("7.00 ")); // hidden: nothing to refresh
 }
 
-// A process that takes `wallMilliseconds` of real time before each of its `times` holds.
-std::unique_ptr<Scripted> SlowTicker(double step, int times, int wallMilliseconds) {
-    auto ticker = std::make_unique<Scripted>("Slow", [=](Scripted&) {
-        for (int i = 0; i < times; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(wallMilliseconds));
-            Hold(step);
-        }
-    });
-    ticker->ScheduleProcess(0);
-    return ticker;
-}
-
 TEST_F(RunCommandsTest, AnimationFramesLeaveTheFocusSoThatSpaceStillInterrupts) {
     form->show();
     form->ShowAnimation(true);
+    form->AnimationForm()->TrackBar()->setValue(AnimationPacer::Unpaced);
     ShowAndFocus(); // the user goes back to the main window
     ASSERT_TRUE(form->AnimationForm()->isVisible());
     Ticker("Ticker", 0.5);
@@ -475,17 +464,18 @@ TEST_F(RunCommandsTest, AnimationFramesLeaveTheFocusSoThatSpaceStillInterrupts) 
     EXPECT_TRUE(driver.Finished()) << driver.Pending();
 }
 
-TEST_F(RunCommandsTest, AnimationSpeedSliderPacesTheRefreshesOfTheRun) {
+TEST_F(RunCommandsTest, AtTheSlowestPaceEveryClockAdvanceIsAFrameOfItsOwn) {
     form->show();
     form->ShowAnimation(true);
-    form->AnimationForm()->TrackBar()->setValue(30); // more than one time unit between two frames
-    EXPECT_EQ(Callback().AnimationInterval, 1.0);
-    // Slower than the display, so that the slider alone decides.
-    elements.push_back(SlowTicker(0.5, 12, 20));
+    EXPECT_EQ(Callback().Pacer.Position(), AnimationPacer::FirstPosition); // paced from the start
+    form->AnimationForm()->TrackBar()->setValue(0);
+    EXPECT_EQ(Callback().Pacer.Position(), 0);
+    // Faster than the display: the pace alone keeps every advance on the screen.
+    Ticker("Ticker", 0.5, 12);
     driver.StartAndRun(*form);
-    // Refreshed at 0.50, 2.00, 3.50 and 5.00; the events at 5.50 and 6.00 come too soon after.
-    EXPECT_EQ(form->AnimationForm()->AnimationText(), "5.00 ");
-    EXPECT_EQ(form->AnimationFramesShown(), 4);
+    // The clock at 0, 0.5, ..., 6.
+    EXPECT_EQ(form->AnimationFramesShown(), 13);
+    EXPECT_EQ(form->AnimationForm()->AnimationText(), "6.00 ");
 }
 
 // Every way into the interrupted state draws the frame where the run stands: no event
@@ -504,6 +494,7 @@ class InterruptPathTest : public RunCommandsTest, public ::testing::WithParamInt
 TEST_P(InterruptPathTest, TheAnimationAndTheStatusBarShowTheClockWhereTheRunStands) {
     form->show();
     form->ShowAnimation(true);
+    form->AnimationForm()->TrackBar()->setValue(AnimationPacer::Unpaced);
     ASSERT_TRUE(form->AnimationForm()->isVisible());
     Ticker("Ticker", 0.001);
     driver
@@ -543,6 +534,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RunCommandsTest, AFastRunDrawsNoMoreFramesThanTheDisplayShows) {
     form->show();
     form->ShowAnimation(true);
+    form->AnimationForm()->TrackBar()->setValue(AnimationPacer::Unpaced);
     Ticker("Ticker", 0.001, 200000);
     const auto start = std::chrono::steady_clock::now();
     driver.StartAndRun(*form);

@@ -50,6 +50,7 @@ public:
     }
     void DrawFigure() override;
     void Repaint() override;
+    TPlotArea PlotArea() const override { return area; }
     TWindowGeometry Geometry() const override { return {}; }
     void SetGeometry(const TWindowGeometry&) override {}
 

@@ -116,6 +116,27 @@ TEST_F(ModelTest, ShipsGatesAndWaterAreWhereTheRunHasThem) {
     }
 }
 
+// The gates of a crossing slide: the one behind the chamber goes down as the crossing from
+// the right begins (53.92 to 63.92 in the seeded run), the one ahead goes up as it ends.
+TEST_F(ModelTest, GatesSlideDownAndUpAroundACrossing) {
+    struct GateCase {
+        double time;
+        std::array<float, 2> lifted; // left, right
+    };
+    for (const GateCase& c :
+         {GateCase{54.42, {0.0f, 0.75f}}, GateCase{54.92, {0.0f, 0.5f}}, GateCase{58.92, {0.0f, 0.0f}},
+          GateCase{62.92, {0.5f, 0.0f}}, GateCase{63.42, {0.75f, 0.0f}}}) {
+        TearDown();
+        SetUp();
+        RunUntil(c.time);
+        const TLockView view = ViewOfLock(Model(), Now());
+        SCOPED_TRACE(c.time);
+        EXPECT_EQ(view.GateOpen, (std::array<bool, 2>{false, false}));
+        EXPECT_NEAR(view.GateLifted[0], c.lifted[0], 0.01);
+        EXPECT_NEAR(view.GateLifted[1], c.lifted[1], 0.01);
+    }
+}
+
 // The whole length of a ship shown at `s`.
 std::pair<float, float> Extent(const TShipView& s) {
     const auto half = static_cast<float>(s.Ship->Length / 2);
@@ -216,6 +237,15 @@ protected:
     TAnimationScene scene;
 };
 
+TEST_F(SceneObjectsTest, AGateGoingDownOrUpHangsAsFarUpAsItHasGone) {
+    THalvoScene halvo(scene);
+    TLockView view;
+    view.GateLifted = {0.25f, 1.0f};
+    halvo.Show(view);
+    EXPECT_FLOAT_EQ(halvo.Gate(0).Position.Y, L::GateLift / 4);
+    EXPECT_FLOAT_EQ(halvo.Gate(1).Position.Y, L::GateLift);
+}
+
 TEST_F(SceneObjectsTest, ShowPlacesGatesWaterAndOneBoxPerShip) {
     THalvoScene halvo(scene);
     auto* a = new TShip(20.0, 0);
@@ -274,9 +304,9 @@ TEST_F(SceneObjectsTest, TheStartViewShowsTheLockAndBothWaitingAreas) {
     ASSERT_TRUE(scene.StartView.has_value());
     TGMP view;
     UseStartView(view, *scene.StartView);
-    // The tops of the gate towers, the chamber's corners, two ships of the mean length
+    // The tops of the gate towers, the chamber's corners, four ships of the mean length
     // waiting on either side, and where the ships that sailed out are last seen.
-    const float far = L::BerthStart + 2 * (22.5f + L::Gap);
+    const float far = L::BerthStart + 4 * (22.5f + L::Gap);
     const std::vector<TPoint3D> points = {
         {-L::GateX, 30, -9},      {L::GateX, 30, 9},       {-L::ChamberEnd, 0, -6}, {L::ChamberEnd, 3, 6},
         {-far, 0, L::BerthZ - 4}, {far, 3, L::BerthZ - 4}, {-L::ExitX, 0, 4},       {L::ExitX, 3, 4}};

@@ -7,7 +7,9 @@
 // Every operation takes constant time per observation beyond the drawing it causes.
 
 #include <orvek/collections/CollectionTypes.h>
+#include <orvek/collections/DrawnObservations.h>
 #include <orvek/collections/SafeTextFile.h>
+#include <orvek/collections/ValueCensus.h>
 #include <orvek/kernel/KernelTypes.h>
 
 #include <array>
@@ -51,6 +53,17 @@ public:
     // written from (a long headless run), whose memory then stays flat. Observations(),
     // GetValue and SaveToCSV see only those kept.
     void KeepStatisticsOnly();
+    // From now on keeps of the observations only what the figures draw: every one up to a
+    // limit, then a reduction that draws the same pixels (DrawnObservations): for a run in a
+    // window, whose memory then stays flat however long it runs. Observations() and GetValue
+    // see only those kept; CSV files are streamed (StreamTo) to hold every observation.
+    void KeepWhatFiguresDraw(std::size_t keptInFull = DrawnObservations::KeptInFull,
+                             std::size_t budget = DrawnObservations::Budget);
+    // Observations were left out since KeepWhatFiguresDraw: SaveToCSV would miss some.
+    bool ObservationsReduced() const { return drawn_.Reduced(); }
+    // Every observed value in narrow classes, once the observations are reduced (empty
+    // before): what histograms are counted from then.
+    const ValueCensus& Census() const { return census_; }
 
     void SetColor(TColor color); // and shows it in the figure, if any
     void SetCSVFile(const std::string& name) { csvFile_ = name; }
@@ -65,7 +78,8 @@ public:
 
     // Writes every observation, as it comes, to the CSV file `fileName` (named and laid out as
     // by SaveToCSV; the observations kept so far first) and from then on keeps the statistics
-    // only: for a long run whose CSV files must not cost memory. The file is written under a
+    // only (or what the figures draw, after KeepWhatFiguresDraw): for a long run whose CSV
+    // files must not cost memory. The file is written under a
     // temporary name, buffered, and appears only when FinishStream puts it in place (a
     // collection that goes first leaves nothing). ClearValues starts it afresh. False when the
     // file cannot be created; `errorText` then says why. Nothing for an empty name.
@@ -76,13 +90,18 @@ public:
     // is streamed.
     bool FinishStream(std::string* errorText = nullptr);
     bool Streaming() const { return stream_ != nullptr; }
+    // The streamed file is put in place under `fileName` instead (".csv" added as by
+    // SaveToCSV), in the same folder: the user named another file during the run.
+    void RetargetStream(const std::string& fileName);
+    // Stops streaming and removes what was streamed: the user took the file name away.
+    void DropStream();
 
     // Shows the collection in `figure` with `statusBar` as its status line (the figure's
     // AddCollection calls it), and hides it again (the figure's RemoveCollection).
     void AttachFigure(CollectionFigure& figure, CollectionStatusLine& statusBar);
     void DetachFigure();
 
-    const std::vector<TObservation>& Observations() const { return observations_; }
+    const std::vector<TObservation>& Observations() const { return drawn_.Points(); }
     // The position of the first observation with X >= x (with X > x), or the number of
     // observations when there is none; a binary search while the X values never went down,
     // as they do not when X is the clock.
@@ -120,7 +139,8 @@ private:
 
     void WriteToStream(const TObservation& observation);
 
-    std::vector<TObservation> observations_;
+    DrawnObservations drawn_;
+    ValueCensus census_;
     std::unique_ptr<SafeTextFile> stream_; // the CSV file observations go to as they come
     std::string streamHeader_;
     bool keepObservations_ = true;

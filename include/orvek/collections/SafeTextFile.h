@@ -19,6 +19,9 @@ public:
     void WriteLine(std::string_view line); // ignored once the file has failed; buffered
     // Drops everything written so far (buffered or on the disk): the file starts empty again.
     void Restart();
+    // The file goes in place of `path` instead; the temporary file stays where it is, so
+    // `path` must be in the same folder as the first target.
+    void Retarget(std::string path) { path_ = std::move(path); }
     // Writes what is left, flushes it to the disk and puts the file in place of the target.
     bool Commit();
 

@@ -63,6 +63,8 @@ public:
     // Closes the collections window for good (its CSV files are written): called once the
     // window has closed and no run is in progress any more.
     void SetCollectionsCloser(std::function<void()> closeCollections);
+    // Readies the collections for the run that Start begins (their CSV files are streamed).
+    void SetCollectionsStarter(std::function<void()> startCollections);
     void RefreshStatusPanels(); // panels 1, 2 and 0, when the registries exist
 
     QString StatusText(int panel) const;
@@ -83,6 +85,7 @@ public:
     bool AnimationShown() const override;
     int AnimationFramesShown() const { return animationFrames_; } // during this program's run
     bool RefreshAnimation(const std::string& clockText) override;
+    void WaitForFrame(std::chrono::steady_clock::time_point until) override;
 
     // Sets the animation switch and applies it: header section 3, and the animation window
     // shown and brought to the front, or hidden. The first showing makes the window and
@@ -155,6 +158,7 @@ private:
     std::function<void()> showQueues_;
     std::function<bool(int&, int&)> countReader_;
     std::function<void()> closeCollections_;
+    std::function<void()> startCollections_;
 };
 
 } // namespace orvek

@@ -5,6 +5,7 @@
 // Qt-free.
 
 #include <orvek/kernel/KernelTypes.h>
+#include <orvek/library/AnimationPacing.h>
 
 #include <chrono>
 #include <cstdint>
@@ -27,6 +28,9 @@ public:
     // Refreshes the animation window with this clock text when it exists and is visible;
     // false when there is none to refresh.
     virtual bool RefreshAnimation(const std::string& clockText) = 0;
+    // Lets the user interface work until the wall time `until`, at most: a paced run waits
+    // for its next animation frame here. Returning early is fine (the pace asks again).
+    virtual void WaitForFrame(std::chrono::steady_clock::time_point until) = 0;
 };
 
 struct CallbackSettings {
@@ -42,6 +46,13 @@ struct CallbackSettings {
     double LastAnimationTime = NoTime;
     std::chrono::steady_clock::time_point LastAnimationShown{}; // at most one frame per display frame
     double PendingAnimationTime = NoTime; // a due frame that waited for the display: drawn at the end
+    // While the animation is shown, the run keeps the pace of the speed slider.
+    AnimationPacer Pacer;
+    double FrameTime = NoTime; // the model time of the frame being drawn
+    // The wall clock of frames and pacing (a test counts frames against a clock of its own).
+    std::function<std::chrono::steady_clock::time_point()> WallClock = [] {
+        return std::chrono::steady_clock::now();
+    };
     // A model's handler of server questions: it takes the question's fields off the reader in
     // order; `head` is the question's head.
     std::function<void(TMsgString& reader, const std::string& head)> QuestionHandler;
@@ -51,6 +62,11 @@ struct CallbackSettings {
 };
 
 CallbackSettings& Callback();
+
+// The model time that the animation frame being drawn shows: the clock, or while a paced run
+// waits for its display time to reach the next event, a time before it. A scene places what
+// moves at this time.
+double AnimationFrameTime();
 
 // Installs the callback in the kernel, showing through `window` (not owned; may be null).
 void InstallEventCallback(RunWindow* window);

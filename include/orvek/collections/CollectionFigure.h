@@ -13,6 +13,7 @@
 namespace orvek {
 
 class OrvekCollectionData;
+struct TFigureMapping;
 
 // How a figure shows its collections.
 enum class TViewType : std::uint8_t { Bar = 0, Graph = 1, Histogram = 2, None = 3 };
@@ -30,6 +31,8 @@ public:
     virtual void Repaint() = 0;
     // Draws the whole window anew: background, axes, labels, then the collections.
     virtual void DrawFigure() = 0;
+    // Where the figure puts observations now: its view, axes and plot area.
+    virtual TFigureMapping Mapping() const = 0;
 
     std::string Title;  // the window caption, the choice in the collections window, the settings key
     TViewType ViewType = TViewType::None;
