@@ -4,14 +4,6 @@
 
 namespace orvek {
 
-double SpeedSliderInterval(int p) {
-    if (p <= 10) return p / 100.0;
-    if (p <= 20) return (p - 10) / 25.0 + 0.1;
-    if (p <= 30) return (p - 20) / 20.0 + 0.5;
-    if (p <= 70) return (p - 30) / 4.0 + 1.0;
-    return (p - 70) * 33.0 + 10.0;
-}
-
 bool StepCamera(TCameraKey key, TCameraModifiers modifiers, TPoint3D& position, TPoint3D& angles) {
     const float d = modifiers.Shift ? 10.0f * CameraStep : CameraStep;
     if (!modifiers.Ctrl && modifiers.Alt) {

@@ -10,9 +10,6 @@
 
 namespace orvek {
 
-// The least clock step between two frames for a slider position from 0 to 100.
-double SpeedSliderInterval(int position);
-
 enum class TCameraKey { Left, Up, Right, Down };
 struct TCameraModifiers {
     bool Shift = false;

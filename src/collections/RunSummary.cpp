@@ -7,7 +7,9 @@
 #include <orvek/kernel/Statements.h>
 #include <orvek/kernel/TextFormat.h>
 #include <orvek/library/ElementRegistries.h>
+#include <orvek/library/Library.h>
 #include <orvek/library/OrvekQueue.h>
+#include <orvek/library/OrvekResource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +30,10 @@ constexpr Column QueueColumns[] = {
     {"min_length", "Min.Lgth"}, {"max_length", "Max.Lgth"},    {"total_passed", "Tot.Passed"},
     {"direct", "Direct"},       {"avg_wait", "Avg. WT"},       {"min_wait", "Min. WT"},
     {"max_wait", "Max. WT"},    {"statistics_start", "Since"},
+};
+constexpr Column ResourceColumns[] = {
+    {"name", "Resource"}, {"capacity", "Capacity"},       {"in_use", "In use"},
+    {"avg_in_use", "Avg.InUse"}, {"utilisation", "Util."}, {"acquisitions", "Acquired"},
 };
 constexpr Column CollectionColumns[] = {
     {"title", "Collection"}, {"count", "Count"}, {"mean", "Avg"}, {"std", "Std"},
@@ -65,6 +71,17 @@ std::vector<Row> QueueSummaryRows() {
                         Number(q.AvgWaitingTime()),
                         q.TotalPassed() > 0 ? Number(q.MinWaitingTime()) : Missing(),
                         Number(q.MaxWaitingTime()), Number(q.StatisticsStart())});
+    }
+    return rows;
+}
+
+// Averages up to the clock; the claimants' waits are in the resource's queue's row.
+std::vector<Row> ResourceSummaryRows() {
+    std::vector<Row> rows;
+    if (const Library* library = Library::Current()) {
+        for (const OrvekResource* r : library->resources)
+            rows.push_back({Text(r->Name()), Count(r->Capacity()), Count(r->InUse()), Number(r->AvgInUse()),
+                            Number(r->Utilisation()), Count(r->Acquisitions())});
     }
     return rows;
 }
@@ -140,16 +157,21 @@ std::string JsonString(const std::string& text) {
     return out + "\"";
 }
 
+// A model without resources has no resource table and no "resources" field.
 std::string RunSummaryTable() {
+    const std::vector<Row> resources = ResourceSummaryRows();
     return "Clock " + ShortestNumber(Now()) + " after " + std::to_string(ActivationCount()) +
            " activations\n\n" + Table(QueueColumns, QueueSummaryRows()) + "\n" +
+           (resources.empty() ? "" : Table(ResourceColumns, resources) + "\n") +
            Table(CollectionColumns, CollectionSummaryRows());
 }
 
 std::string RunSummaryJson() {
+    const std::vector<Row> resources = ResourceSummaryRows();
     return "{\"clock\": " + ShortestNumber(Now()) +
            ", \"activations\": " + std::to_string(ActivationCount()) +
            ", \"queues\": " + Objects(QueueColumns, QueueSummaryRows()) +
+           (resources.empty() ? "" : ", \"resources\": " + Objects(ResourceColumns, resources)) +
            ", \"collections\": " + Objects(CollectionColumns, CollectionSummaryRows()) + "}\n";
 }
 

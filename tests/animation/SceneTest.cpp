@@ -99,18 +99,6 @@ TEST_F(SceneTest, HiddenObjectsAreNotDrawnAndArePreparedAnewWhenShown) {
     EXPECT_NE(At(RoundEven(770 * 0.5 / 2)), ToPixelColour(0));
 }
 
-TEST(SpeedSlider, IntervalTable) {
-    struct Case {
-        int position;
-        double interval;
-    };
-    for (const Case& c :
-         {Case{0, 0.0}, Case{5, 0.05}, Case{10, 0.1}, Case{11, 0.14}, Case{20, 0.5}, Case{25, 0.75},
-          Case{30, 1.0}, Case{31, 1.25}, Case{70, 11.0}, Case{71, 43.0}, Case{100, 1000.0}}) {
-        EXPECT_DOUBLE_EQ(SpeedSliderInterval(c.position), c.interval) << "position " << c.position;
-    }
-}
-
 struct KeyCase {
     const char* name;
     TCameraKey key;

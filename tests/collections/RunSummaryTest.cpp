@@ -7,6 +7,7 @@
 #include <orvek/library/HeadlessProgram.h>
 #include <orvek/library/OrvekElement.h>
 #include <orvek/library/OrvekQueue.h>
+#include <orvek/library/OrvekResource.h>
 
 #include "../support/WritableStatus.h"
 
@@ -79,6 +80,28 @@ TEST_F(RunSummaryTest, JsonHasTheSameNumbersAndNullForWhatDoesNotExist) {
         "\"q95\": 0, \"min\": 1, \"max\": 4}, "
         "{\"title\": \"Nothing\", \"count\": 0, \"mean\": 0, \"std\": 0, \"q95\": 0, \"min\": null, "
         "\"max\": null}]}\n");
+}
+
+// A resource adds a table and a "resources" field of its own (a model without one has
+// neither, as above); its claimants' queue is one of the queues.
+TEST_F(RunSummaryTest, AResourceHasARowOfItsOwn) {
+    OrvekResource clerks("Clerks", 2);
+    const std::string table = RunSummaryTable();
+    EXPECT_NE(table.find("Clerks               0                   0         0         0           0       0        0"
+                         "        -        0      6\n"
+                         "\n"
+                         "Resource  Capacity  In use  Avg.InUse  Util.  Acquired\n"
+                         "Clerks           2       0          0      0         0\n"
+                         "\n"
+                         "Collection"),
+              std::string::npos)
+        << table;
+    const std::string json = RunSummaryJson();
+    EXPECT_NE(json.find("\"max_wait\": 0, \"statistics_start\": 6}], \"resources\": [{\"name\": \"Clerks\", "
+                        "\"capacity\": 2, \"in_use\": 0, \"avg_in_use\": 0, \"utilisation\": 0, "
+                        "\"acquisitions\": 0}], \"collections\": ["),
+              std::string::npos)
+        << json;
 }
 
 // Reading the summary does not change the queues: the average is brought up to the clock
