@@ -90,10 +90,6 @@ void ProcessSwitch::ReportFailure(const OrvekProcessElement& element) {
     }
 }
 
-void TSavedStack::Discard() {
-    if (context_ != nullptr) DiscardProcess(SuspendedProcess::Take(*this), owner_);
-}
-
 void DiscardProcess(boost::context::fiber process, OrvekProcessElement* owner) {
     if (!process) return;
     // After shut-down (the end of the program) a process is unwound under a kernel of its own,

@@ -1,16 +1,11 @@
 #pragma once
-// The kernel's side of a saved stack: a suspended fiber goes into a TSavedStack and comes
-// out again. Kernel-internal.
-//
-// A fiber is one pointer to the context it was switched away from (static_assert below), and
-// the saved stack keeps that pointer, so that a model's headers need not see the context
-// switch. The fiber's bytes move out and back unchanged; an empty fiber is a null pointer.
+// The kernel's side of a saved stack: the fiber that a TSavedStack holds in its storage.
+// Kernel-internal.
 
 #include <orvek/kernel/SavedStack.h>
 
 #include <boost/context/fiber.hpp>
 
-#include <cstring>
 #include <new>
 #include <utility>
 
@@ -18,22 +13,20 @@ namespace orvek {
 
 struct SuspendedProcess {
     using Fiber = boost::context::fiber;
-    static_assert(sizeof(Fiber) == sizeof(void*) && alignof(Fiber) == alignof(void*));
+    static_assert(sizeof(Fiber) <= sizeof(TSavedStack::process_) && alignof(Fiber) <= alignof(void*));
+
+    static Fiber& Of(TSavedStack& stack) { return *std::launder(reinterpret_cast<Fiber*>(stack.process_)); }
+    static const Fiber& Of(const TSavedStack& stack) {
+        return *std::launder(reinterpret_cast<const Fiber*>(stack.process_));
+    }
 
     static TSavedStack Save(Fiber&& process, OrvekProcessElement* owner) {
         TSavedStack stack;
-        std::memcpy(&stack.context_, static_cast<void*>(&process), sizeof(void*));
-        new (&process) Fiber(); // the process is the saved stack's now
+        Of(stack) = std::move(process);
         stack.owner_ = owner;
         return stack;
     }
-
-    static Fiber Take(TSavedStack& stack) {
-        Fiber process;
-        void* const context = std::exchange(stack.context_, nullptr);
-        std::memcpy(static_cast<void*>(&process), &context, sizeof(void*));
-        return process;
-    }
+    static Fiber Take(TSavedStack& stack) { return std::move(Of(stack)); }
 };
 
 // Unwinds a suspended process of `owner`, from the dispatcher's stack or from another process.

@@ -181,6 +181,73 @@ TEST_F(ModelLinkTest, AStopFromTheServerEndsTheRunAtItsTime) {
     EXPECT_EQ(GetRunState(), rsEnded);
 }
 
+// A stop time the server sets at the very time of the next event ends the run before it.
+TEST_F(ModelLinkTest, AStopAtAnEventsTimeEndsTheRunBeforeThatEvent) {
+    CoupledRun();
+    GrantEverything("$$hello:1!!0.00\r\n");
+    auto grant = host.onRound;
+    bool stopped = false;
+    host.onRound = [&] {
+        if (!stopped && !transport->sent.empty() && transport->sent.back() == "$$continue:15.00\r\n") {
+            stopped = true;
+            transport->sent.back() = "answered";
+            Receive("$$stop:15.00\r\n");
+        }
+        grant();
+    };
+    RunSimulation();
+    EXPECT_EQ(log, (std::vector<std::string>{"P@0.00", "P@5.00", "P@10.00"}));
+    EXPECT_EQ(Now(), 15);
+}
+
+// An event scheduled from outside a process is announced to the server, but never as later
+// than the stop time: the server must not wait for the model beyond its end.
+TEST_F(ModelLinkTest, ANewEventIsAnnouncedNoLaterThanTheStopTime) {
+    CoupledRun();
+    auto* late = new Scripted("Late", [&](Scripted&) { Note("Late"); });
+    owned.emplace_back(late);
+    GrantEverything("$$hello:1!!0.00\r\n");
+    auto grant = host.onRound;
+    bool scheduled = false;
+    host.onRound = [&] {
+        // P has ended; the model waits for the go-ahead to its stop time.
+        if (!transport->sent.empty() && transport->sent.back() == "$$continue:1000.00\r\n" &&
+            !std::exchange(scheduled, true))
+            late->ScheduleProcess(5000);
+        grant();
+    };
+    RunSimulation();
+    EXPECT_NE(std::find(transport->sent.begin(), transport->sent.end(), "$$newevent:1000.00\r\n"), transport->sent.end());
+    EXPECT_EQ(std::count_if(transport->sent.begin(), transport->sent.end(),
+                            [](const std::string& m) { return m.starts_with("$$newevent:"); }),
+              1);
+    EXPECT_EQ(Now(), 1000);
+}
+
+// Quit while the server keeps silent (the stop time set to the clock, as the window's Quit
+// does) ends the wait at once: the run does not wait for a permission no longer wanted.
+TEST_F(ModelLinkTest, QuitWhileTheServerIsSilentEndsTheRunAtOnce) {
+    CoupledRun();
+    GrantEverything("$$hello:1!!0.00\r\n");
+    auto grant = host.onRound;
+    int silentFrom = -1; // the waits before the server fell silent
+    int waitsAtQuit = -1;
+    host.onRound = [&] {
+        if (Now() < 10) return grant();
+        if (silentFrom < 0) silentFrom = host.waits;
+        if (host.waits - silentFrom == 3) { // the third wait for a go-ahead that never comes
+            SetStopTime(Now());             // the user quits
+            waitsAtQuit = host.waits;
+        }
+    };
+    RunSimulation();
+    ASSERT_GT(waitsAtQuit, 0);
+    EXPECT_EQ(host.waits, waitsAtQuit); // not one wait more
+    EXPECT_EQ(Now(), 10);
+    EXPECT_EQ(GetRunState(), rsEnded);
+    EXPECT_TRUE(host.warnings.empty());
+}
+
 TEST_F(ModelLinkTest, ARefusedOrLostConnectionEndsTheRunWithATraceLineAndOneWarning) {
     CoupledRun();
     host.onRound = [&] {

@@ -9,8 +9,6 @@
 // Model code that catches `...` must rethrow; a discarded process that goes on (reaches a
 // statement, or returns from Process) is a fatal error naming its element.
 
-#include <utility>
-
 namespace orvek {
 
 class OrvekProcessElement;
@@ -21,21 +19,11 @@ struct ProcessDiscarded {};
 
 class TSavedStack {
 public:
-    TSavedStack() = default;
-    ~TSavedStack() {
-        if (context_ != nullptr) Discard();
-    }
-    TSavedStack(TSavedStack&& other) noexcept
-        : context_(std::exchange(other.context_, nullptr)), owner_(other.owner_) {}
-    TSavedStack& operator=(TSavedStack&& other) noexcept {
-        if (this != &other) {
-            if (context_ != nullptr) Discard();
-            context_ = std::exchange(other.context_, nullptr);
-            owner_ = other.owner_;
-        }
-        return *this;
-    }
-    explicit operator bool() const { return context_ != nullptr; }
+    TSavedStack() noexcept;
+    ~TSavedStack();
+    TSavedStack(TSavedStack&& other) noexcept;
+    TSavedStack& operator=(TSavedStack&& other) noexcept;
+    explicit operator bool() const noexcept;
 
     // Unwinds the process now; the saved stack is empty afterwards.
     void Discard();
@@ -43,7 +31,9 @@ public:
 private:
     friend struct SuspendedProcess; // the kernel's way in and out (kernel-internal)
 
-    void* context_ = nullptr; // where the process was switched away from; nullptr: none
+    // The suspended fiber, made and used by the kernel alone (SuspendedProcess.h), so that a
+    // model's headers need not see the context switch.
+    alignas(void*) unsigned char process_[sizeof(void*)];
     OrvekProcessElement* owner_ = nullptr;
 };
 
