@@ -99,8 +99,12 @@ bool StopsUnwinding(_Unwind_Context* context) {
 bool MayVaryInSize(std::uintptr_t framePointer, std::uintptr_t cfa, const char* low, const char* high) {
     if (framePointer + 2 * sizeof(void*) == cfa) return true; // push rbp; mov rbp, rsp
     // A realigned frame keeps its canonical frame address in the word below its frame pointer.
-    const char* kept = reinterpret_cast<const char*>(framePointer) - sizeof(void*);
-    return kept >= low && kept + sizeof(void*) <= high && ReadWord(kept) == cfa;
+    // Code that does not keep a frame pointer leaves any value in it (zero, say): only a word
+    // within the walked stack is read, compared without wrapping round.
+    const auto lowest = reinterpret_cast<std::uintptr_t>(low);
+    const auto highest = reinterpret_cast<std::uintptr_t>(high);
+    if (framePointer < lowest + sizeof(void*) || framePointer > highest) return false;
+    return ReadWord(reinterpret_cast<const char*>(framePointer) - sizeof(void*)) == cfa;
 }
 
 // One walk of the stack from the deciding frame out to the process entry. The unwinder shows
