@@ -6,6 +6,7 @@
 #include <orvek/link/PosixTransport.h>
 
 #include "../kernel/KernelFixture.h"
+#include "../support/LoopbackListener.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -17,34 +18,6 @@
 
 namespace orvek::testing {
 namespace {
-
-// A listening socket on the loopback address, on a free port.
-class Listener {
-public:
-    Listener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(fd_, 4) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        port_ = ntohs(address.sin_port);
-    }
-    ~Listener() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
-
-    std::uint16_t Port() const { return port_; }
-    int Accept() const { return ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC); }
-
-private:
-    int fd_ = -1;
-    std::uint16_t port_ = 0;
-};
 
 // The peer's end of an accepted connection.
 struct Peer {
@@ -82,7 +55,7 @@ struct Client {
 
 class PosixTransportTest : public KernelTest {
 protected:
-    Listener listener;
+    LoopbackListener listener;
 
     void SetUp() override { ASSERT_NE(listener.Port(), 0); }
 
@@ -161,7 +134,7 @@ TEST_F(PosixTransportTest, APeerThatGoesAwayEndsTheConnectionOnceAndLeavesNothin
 TEST_F(PosixTransportTest, APortNobodyListensOnFailsTheConnection) {
     std::uint16_t port = 0;
     {
-        Listener gone;
+        LoopbackListener gone;
         port = gone.Port();
     }
     Client client;

@@ -2,6 +2,7 @@
 // in a thread of the test paces it, trickles, floods, goes away, or never answers.
 
 #include "BatchRunner.h"
+#include "../support/LoopbackListener.h"
 
 #include <gtest/gtest.h>
 
@@ -35,22 +36,10 @@ public:
     std::vector<std::string> lines; // what the client sent, in order (read after Join)
 
     ScriptedServer() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(listener_, 1) != 0)
-            ADD_FAILURE() << "cannot listen: " << std::strerror(errno);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        if (!listener_.Listening()) ADD_FAILURE() << "cannot listen: " << std::strerror(errno);
     }
-    ~ScriptedServer() {
-        Join();
-        ::close(listener_);
-    }
-    std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+    ~ScriptedServer() { Join(); }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(listener_.Port()); }
     void Start() {
         thread_ = std::thread([this] { Serve(); });
     }
@@ -68,9 +57,9 @@ private:
             (void)!::send(client, &c, 1, MSG_NOSIGNAL);
     }
     void Serve() {
-        pollfd waiting{listener_, POLLIN, 0};
+        pollfd waiting{listener_.Fd(), POLLIN, 0};
         if (::poll(&waiting, 1, 20000) != 1) return;
-        const int client = ::accept(listener_, nullptr, nullptr);
+        const int client = listener_.Accept();
         if (client < 0) return;
         if (!silent) Send(client, greeting);
         std::string buffer;
@@ -98,8 +87,7 @@ private:
         ::close(client);
     }
 
-    int listener_ = -1;
-    int port_ = 0;
+    orvek::testing::LoopbackListener listener_;
     std::thread thread_;
 };
 

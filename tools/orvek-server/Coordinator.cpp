@@ -24,17 +24,9 @@ std::string Keyword(MessageKind kind) {
     return std::string(MessageKeywords[static_cast<std::size_t>(kind)]);
 }
 
-std::string TimeText(double time) {
-    return WireTimeText(time);
-}
-
-// Only a time the model's link can read back when it is granted: a larger one would be
-// written in a form no link takes, and would become the global time every later model is
-// greeted with.
-bool ReadTime(std::string_view text, double& time) {
-    return ReadWireTime(text, time);
-}
-
+// A requested time must be one the model's link reads back when it is granted: a larger one
+// would be written in a form no link takes, and would become the global time every later
+// model is greeted with.
 const std::string TimeNeeded = " needs a time from 0.00 to " + FormatFixed(LatestTime, 2) + ", such as 12.50";
 
 // Only blanks make a line that asks nothing; a control byte is something a client sent and
@@ -89,9 +81,9 @@ ClientId Coordinator::Join(double now, std::string_view from) {
     client.JoinedAt = now;
     client.RelayBudget = settings_.RelayBurst;
     client.RelayCounted = now;
-    Send(id, Keyword(mkHello) + std::to_string(id) + std::string(FieldSeparator) + TimeText(global_));
+    Send(id, Keyword(mkHello) + std::to_string(id) + std::string(FieldSeparator) + WireTimeText(global_));
     Log("#" + std::to_string(id) + " connected" + (from.empty() ? std::string() : " from " + Excerpt(from)) +
-        ", greeted at " + TimeText(global_));
+        ", greeted at " + WireTimeText(global_));
     Evaluate(now);
     return id;
 }
@@ -107,7 +99,7 @@ void Coordinator::Leave(ClientId id, double now) {
     if (found == clients_.end()) return;
     const Client& client = found->second;
     Log(Label(client) + " left" +
-        (client.Request ? " while waiting for " + TimeText(*client.Request) : std::string()));
+        (client.Request ? " while waiting for " + WireTimeText(*client.Request) : std::string()));
     clients_.erase(found);
     Evaluate(now);
 }
@@ -189,7 +181,7 @@ void Coordinator::Handle(Client& client, const std::string& line) {
     } else if (StartsWith(text, MessageKeywords[mkClients])) {
         Clients(client);
     } else if (StartsWith(text, MessageKeywords[mkTime])) {
-        Send(client.Id, Keyword(mkTime) + TimeText(global_));
+        Send(client.Id, Keyword(mkTime) + WireTimeText(global_));
     } else if (StartsWith(text, RelayKeyword)) {
         Relay(client, text.substr(RelayKeyword.size()));
     } else if (StartsWith(text, ToKeyword)) {
@@ -228,21 +220,21 @@ void Coordinator::Ask(Client& client, std::string_view text, bool newEvent) {
     BecomeModel(client);
     const std::string keyword(newEvent ? NewEventKeyword : MessageKeywords[mkContinue]);
     double time = 0;
-    if (!ReadTime(text, time)) {
+    if (!ReadWireTime(text, time)) {
         Refuse(client, keyword + TimeNeeded);
         return;
     }
     if (newEvent && !client.Request) {
         // It asks for nothing now; its next "$$continue:" will. An announcement below the
         // global time crossed a grant on its way: the grant cannot be taken back.
-        Log(Label(client) + " tells of its next event at " + TimeText(time) +
-            (time < global_ ? ", before the global time " + TimeText(global_) + ": too late"
+        Log(Label(client) + " tells of its next event at " + WireTimeText(time) +
+            (time < global_ ? ", before the global time " + WireTimeText(global_) + ": too late"
                             : std::string()));
         return;
     }
     if (client.Request)
         Log(Label(client) + (newEvent ? " moves its request from " : " asks anew, instead of ") +
-            TimeText(*client.Request) + " to " + TimeText(time));
+            WireTimeText(*client.Request) + " to " + WireTimeText(time));
     Request(client, time);
 }
 
@@ -254,22 +246,22 @@ void Coordinator::Request(Client& client, double time) {
         if (time > until || (time == until && !client.StopTold)) {
             client.Request.reset();
             client.StopTold = true;
-            Send(client.Id, Keyword(mkStop) + TimeText(until));
-            Log("told " + Label(client) + " to stop at " + TimeText(until) + " (it asked for " +
-                TimeText(time) + ")");
+            Send(client.Id, Keyword(mkStop) + WireTimeText(until));
+            Log("told " + Label(client) + " to stop at " + WireTimeText(until) + " (it asked for " +
+                WireTimeText(time) + ")");
             return;
         }
     }
     if (time < global_)
-        Log(Label(client) + " asks for " + TimeText(time) + ", before the global time " + TimeText(global_) +
-            ": it will get " + TimeText(global_));
+        Log(Label(client) + " asks for " + WireTimeText(time) + ", before the global time " + WireTimeText(global_) +
+            ": it will get " + WireTimeText(global_));
     client.Request = time;
 }
 
 void Coordinator::Relay(Client& client, std::string_view text) {
     if (!Relayable(client, text)) return;
     const std::string line =
-        Keyword(mkFrom) + TimeText(global_) + std::string(FieldSeparator) + std::string(text);
+        Keyword(mkFrom) + WireTimeText(global_) + std::string(FieldSeparator) + std::string(text);
     SpendRelay(client, text.size());
     int count = 0;
     for (const auto& [id, other] : clients_) {
@@ -296,7 +288,7 @@ void Coordinator::RelayTo(Client& client, std::string_view text) {
     if (!Relayable(client, split.Rest)) return;
     const std::string name = Trimmed(std::string(split.First));
     const std::string line =
-        Keyword(mkFrom) + TimeText(global_) + std::string(FieldSeparator) + std::string(split.Rest);
+        Keyword(mkFrom) + WireTimeText(global_) + std::string(FieldSeparator) + std::string(split.Rest);
     SpendRelay(client, split.Rest.size());
     int count = 0;
     for (const auto& [id, other] : clients_) {
@@ -332,7 +324,7 @@ void Coordinator::SendAway(double now) {
         if (client.Role != ClientRole::Model && now >= client.JoinedAt + settings_.JoinTimeout)
             late.push_back(id);
     for (const ClientId id : late)
-        SendAwayNow(id, "a client that is no model within " + TimeText(settings_.JoinTimeout) +
+        SendAwayNow(id, "a client that is no model within " + WireTimeText(settings_.JoinTimeout) +
                             " s (\"$$name:\" makes it one) is disconnected");
 }
 
@@ -395,15 +387,15 @@ void Coordinator::Evaluate(double now) {
         NoteHold({}, {}, now);
         return;
     }
-    std::string key = TimeText(global_);
-    std::string text = "time held at " + TimeText(global_) + " by";
+    std::string key = WireTimeText(global_);
+    std::string text = "time held at " + WireTimeText(global_) + " by";
     for (const Client* holder : holders) {
         key += " " + std::to_string(holder->Id);
         text += " " + Label(*holder) + " (has not asked for its next time)";
     }
     text += "; waiting:";
     for (const Client* client : waiting)
-        if (client->Request) text += " " + Label(*client) + " for " + TimeText(*client->Request);
+        if (client->Request) text += " " + Label(*client) + " for " + WireTimeText(*client->Request);
     NoteHold(key, text, now);
 }
 
@@ -415,7 +407,7 @@ void Coordinator::NoteHold(const std::string& key, const std::string& text, doub
     }
     holdText_ = text;
     if (!holdLogged_ && now - holdSince_ >= settings_.HoldReport) {
-        Log(holdText_ + " (for " + TimeText(now - holdSince_) + " s)");
+        Log(holdText_ + " (for " + WireTimeText(now - holdSince_) + " s)");
         holdLogged_ = true;
     }
 }
@@ -423,8 +415,8 @@ void Coordinator::NoteHold(const std::string& key, const std::string& text, doub
 void Coordinator::Grant(Client& client, double time) {
     global_ = time;
     client.Request.reset();
-    Send(client.Id, Keyword(mkContinue) + TimeText(time));
-    Log("granted " + TimeText(time) + " to " + Label(client));
+    Send(client.Id, Keyword(mkContinue) + WireTimeText(time));
+    Log("granted " + WireTimeText(time) + " to " + Label(client));
 }
 
 void Coordinator::Send(ClientId to, std::string line, ClientId from) {
