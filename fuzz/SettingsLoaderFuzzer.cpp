@@ -64,7 +64,7 @@ void Check(const FigureArrangement& arrangement, const char* when) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Odd lengths read their numbers with a decimal comma.
     orvek::Kernel kernel(size % 2 == 1 ? ',' : '.');
-    orvek::TCollectionList list;
+    orvek::CollectionRegistry list;
     FigureArrangement arrangement(list, orvek::testing::RecordingWindows());
     orvek::OrvekCollection left("Waitingtime ships arriving left");
     orvek::OrvekCollection right("Waitingtime ships arriving right");

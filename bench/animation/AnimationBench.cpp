@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     orvek::TGMP view;
     view.Resize(width, height);
     orvek::SetUpDemoView(view);
-    orvek::TDemoScene scene;
+    orvek::DemoScene scene;
     std::vector<std::uint32_t> screen(static_cast<std::size_t>(width) * height);
     view.OnFlip = [&](const orvek::TDIB16bit& frame) {
         orvek::ConvertToRgb32(frame, screen.data(), width * 4);

@@ -41,9 +41,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [frames per run] [runs]\n", argv[0]);
         return 2;
     }
-    orvek::TAnimationScene scene;
-    orvek::TDemoScene demo;
-    orvek::TMovingObject& cube = scene.AddMoving();
+    orvek::Scene scene;
+    orvek::DemoScene demo;
+    orvek::MovingObject& cube = scene.AddMoving();
     cube.AddPart(0x00C08040, orvek::rmSolidShade).Set = demo.Cube;
     cube.AddPart(0x004080C0, orvek::rmSolidShade).Set = demo.Triangle;
 
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     window.resize(812, 574);
     window.show();
     QApplication::processEvents();
-    orvek::TGMPView& area = *window.GMPArea();
+    orvek::GMPView& area = *window.GMPArea();
     orvek::TGMP& view = area.Renderer();
     orvek::SetUpDemoView(view);
     std::printf("view: %d x %d, platform %s, %d frames per run, %d runs, median\n", view.Width(),

@@ -24,9 +24,9 @@ using namespace orvek;
 
 namespace {
 
-class TCustomer : public OrvekElement {
+class Customer : public OrvekElement {
 public:
-    TCustomer() : OrvekElement("Customer", &TCustomer::Process) {}
+    Customer() : OrvekElement("Customer", &Customer::Process) {}
     void Process() override;
 };
 
@@ -60,7 +60,7 @@ struct Queue {
 Settings settings;
 std::unique_ptr<Queue> queue;
 
-void TCustomer::Process() {
+void Customer::Process() {
     queue->server.Acquire();
     Hold(queue->service.Sample());
     queue->server.Release();
@@ -77,7 +77,7 @@ void TSource::Process() {
     for (long i = 0; i < queue->settings.customers; ++i) {
         Hold(queue->between.Sample());
         if (!queue->settings.returning) {
-            (new TCustomer)->Start(Now());
+            (new Customer)->Start(Now());
             continue;
         }
         // Customers leave in the order they came (one server, first come first served).

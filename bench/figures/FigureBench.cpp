@@ -36,13 +36,13 @@ double RunSeconds(QApplication& application, double until, bool figures) {
     program.Form().show();
     if (figures) {
         orvek::FigureArrangement& arrangement = program.CollectionsWindow().Arrangement();
-        const orvek::TViewType views[] = {orvek::TViewType::Bar, orvek::TViewType::Graph,
-                                          orvek::TViewType::Histogram};
+        const orvek::FigureKind views[] = {orvek::FigureKind::Bar, orvek::FigureKind::Graph,
+                                          orvek::FigureKind::Histogram};
         for (int i = 0; i < 3; ++i) {
             arrangement.ChooseForm(orvek::CollectionList()[i], 1); // a new figure
             orvek::OrvekCollectionFigure& figure = *arrangement.FigureList().back();
             figure.SetViewType(views[i]);
-            if (views[i] == orvek::TViewType::Histogram) figure.MakeHistograms();
+            if (views[i] == orvek::FigureKind::Histogram) figure.MakeHistograms();
             figure.DrawFigure();
         }
     }

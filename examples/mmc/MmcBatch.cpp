@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     if (experiment.replications > 0)
         return RunReplicationBatch(self, experiment, options->Json, options->Quiet);
 
-    std::unique_ptr<TWarmUp> warmUp;
+    std::unique_ptr<WarmUp> warmUp;
     HeadlessProgram program({[&p, &experiment, &warmUp] {
                                  SetModelName("mmc");
                                  mmc::MmcStartUp(p);

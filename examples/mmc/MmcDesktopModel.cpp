@@ -12,7 +12,7 @@ orvek::DesktopModel MmcDesktopModel(const MmcOptions& options) {
     const double until = options.Until;
     const double warmUpTime = options.Experiment.warmup;
     // Shared by the two functions, which the model description copies.
-    auto warmUp = std::make_shared<std::unique_ptr<orvek::TWarmUp>>();
+    auto warmUp = std::make_shared<std::unique_ptr<orvek::WarmUp>>();
     return {[parameters, until, warmUpTime, warmUp] {
                 MmcStartUp(parameters);
                 orvek::SetStopTime(until);

@@ -54,9 +54,9 @@ MmcModel::MmcModel(const MmcParameters& parameters)
     : Parameters(parameters), Servers("Servers", parameters.Servers),
       ServiceTime(ServiceStream(parameters), 1.0 / parameters.ServiceRate) {}
 
-TCustomer::TCustomer() : OrvekElement("Customer", &TCustomer::Process) {}
+Customer::Customer() : OrvekElement("Customer", &Customer::Process) {}
 
-void TCustomer::Process() {
+void Customer::Process() {
     // The servers' queue of claimants records the wait of every customer.
     model->Servers.Acquire();
     Hold(model->ServiceTime.Sample());
@@ -64,14 +64,14 @@ void TCustomer::Process() {
     FinishAndDestroy();
 }
 
-TArrivals::TArrivals(const MmcParameters& parameters)
-    : OrvekElement("Arrivals", &TArrivals::Process),
+CustomerSource::CustomerSource(const MmcParameters& parameters)
+    : OrvekElement("Arrivals", &CustomerSource::Process),
       InterArrival(ArrivalStream(parameters), 1.0 / parameters.ArrivalRate) {}
 
-void TArrivals::Process() {
+void CustomerSource::Process() {
     for (;;) {
         Hold(InterArrival.Sample());
-        (new TCustomer)->Start(Now()); // destroys itself when served
+        (new Customer)->Start(Now()); // destroys itself when served
     }
 }
 
@@ -79,7 +79,7 @@ void MmcStartUp(const MmcParameters& parameters) {
     if (const std::string problem = ValidateParameters(parameters); !problem.empty())
         throw std::invalid_argument("M/M/c: " + problem);
     model = std::make_unique<MmcModel>(parameters);
-    model->Arrivals = std::make_unique<TArrivals>(parameters);
+    model->Arrivals = std::make_unique<CustomerSource>(parameters);
     model->Arrivals->Start(Now());
 }
 
@@ -89,7 +89,7 @@ void MmcShutDown() {
     OrvekQueue& all = AllElements();
     for (OrvekElement* element = all.FirstElement(); element != nullptr;) {
         OrvekElement* next = all.Successor(element);
-        if (dynamic_cast<TCustomer*>(element)) delete element;
+        if (dynamic_cast<Customer*>(element)) delete element;
         element = next;
     }
     model->Arrivals.reset();

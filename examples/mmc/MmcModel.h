@@ -44,15 +44,15 @@ inline constexpr double MaxDrawsPerStream = ReplicationJump / 2.0;
 // Why the parameters make no stable model, or empty when they do.
 std::string ValidateParameters(const MmcParameters& parameters);
 
-class TCustomer : public orvek::OrvekElement {
+class Customer : public orvek::OrvekElement {
 public:
-    TCustomer();
+    Customer();
     void Process() override;
 };
 
-class TArrivals : public orvek::OrvekElement {
+class CustomerSource : public orvek::OrvekElement {
 public:
-    explicit TArrivals(const MmcParameters& parameters);
+    explicit CustomerSource(const MmcParameters& parameters);
     void Process() override;
 
 private:
@@ -65,7 +65,7 @@ struct MmcModel {
     MmcParameters Parameters;
     orvek::OrvekResource Servers;
     orvek::TExponentialDistribution ServiceTime;
-    std::unique_ptr<TArrivals> Arrivals;
+    std::unique_ptr<CustomerSource> Arrivals;
 };
 
 // The model built by MmcStartUp; only valid between start-up and shut-down.

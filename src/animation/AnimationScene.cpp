@@ -2,59 +2,59 @@
 
 namespace orvek {
 
-TScenePart& TAttachedObject::AddPart(TColour colour, TRenderMode mode) {
-    Parts.push_back(std::make_unique<TScenePart>());
+ScenePart& AttachedObject::AddPart(PackedColour colour, TRenderMode mode) {
+    Parts.push_back(std::make_unique<ScenePart>());
     Parts.back()->Colour = colour;
     Parts.back()->Mode = mode;
     return *Parts.back();
 }
 
-void TAttachedObject::SetOffset(TPoint3D offset) {
+void AttachedObject::SetOffset(Point3D offset) {
     Offset = offset;
     Moved = true;
 }
 
-TScenePart& TMovingObject::AddPart(TColour colour, TRenderMode mode) {
-    Parts.push_back(std::make_unique<TScenePart>());
+ScenePart& MovingObject::AddPart(PackedColour colour, TRenderMode mode) {
+    Parts.push_back(std::make_unique<ScenePart>());
     Parts.back()->Colour = colour;
     Parts.back()->Mode = mode;
     return *Parts.back();
 }
 
-TAttachedObject& TMovingObject::Attach(TPoint3D offset) {
-    Attached.push_back(std::make_unique<TAttachedObject>());
+AttachedObject& MovingObject::Attach(Point3D offset) {
+    Attached.push_back(std::make_unique<AttachedObject>());
     Attached.back()->Offset = offset;
     return *Attached.back();
 }
 
-void TMovingObject::MarkMoved() {
+void MovingObject::MarkMoved() {
     Moved = true;
     for (auto& attached : Attached)
         attached->Moved = true;
 }
 
-void TMovingObject::MoveTo(TPoint3D position) {
+void MovingObject::MoveTo(Point3D position) {
     Position = position;
     MarkMoved();
 }
 
-void TMovingObject::SetVisible(bool visible) {
+void MovingObject::SetVisible(bool visible) {
     if (visible && !Visible) MarkMoved();
     Visible = visible;
 }
 
-TStaticEntry& TAnimationScene::AddStatic(TRenderMode mode) {
-    static_.push_back(std::make_unique<TStaticEntry>());
+StaticEntry& Scene::AddStatic(TRenderMode mode) {
+    static_.push_back(std::make_unique<StaticEntry>());
     static_.back()->Mode = mode;
     return *static_.back();
 }
 
-TMovingObject& TAnimationScene::AddMoving() {
-    moving_.push_back(std::make_unique<TMovingObject>());
+MovingObject& Scene::AddMoving() {
+    moving_.push_back(std::make_unique<MovingObject>());
     return *moving_.back();
 }
 
-void TAnimationScene::Clear() {
+void Scene::Clear() {
     drawList_.clear();
     static_.clear();
     moving_.clear();
@@ -62,7 +62,7 @@ void TAnimationScene::Clear() {
     StartView.reset();
 }
 
-void TAnimationScene::AddParts(TGMP& view, std::vector<std::unique_ptr<TScenePart>>& parts, TPoint3D position,
+void Scene::AddParts(TGMP& view, std::vector<std::unique_ptr<ScenePart>>& parts, Point3D position,
                                bool prepare) {
     for (auto& part : parts) {
         if (prepare) {
@@ -75,7 +75,7 @@ void TAnimationScene::AddParts(TGMP& view, std::vector<std::unique_ptr<TScenePar
     }
 }
 
-void TAnimationScene::Refresh(TGMP& view, bool refreshAll) {
+void Scene::Refresh(TGMP& view, bool refreshAll) {
     if (updater_) updater_->BeforeFrame(*this);
     drawList_.clear();
     for (auto& entry : static_) {
@@ -85,13 +85,13 @@ void TAnimationScene::Refresh(TGMP& view, bool refreshAll) {
             view.PrepareObject(entry->Set);
             entry->Changed = false;
         }
-        drawList_.push_back(DrawEntry{&entry->Set, TStaticEntry::Gray, entry->Mode});
+        drawList_.push_back(DrawEntry{&entry->Set, StaticEntry::Gray, entry->Mode});
     }
     for (auto& object : moving_) {
         if (!object->Visible) continue;
         AddParts(view, object->Parts, object->Position, object->Moved || refreshAll);
         for (auto& attached : object->Attached) {
-            const TPoint3D at{object->Position.X + attached->Offset.X,
+            const Point3D at{object->Position.X + attached->Offset.X,
                               object->Position.Y + attached->Offset.Y,
                               object->Position.Z + attached->Offset.Z};
             AddParts(view, attached->Parts, at, attached->Moved || refreshAll);
@@ -110,9 +110,9 @@ void TAnimationScene::Refresh(TGMP& view, bool refreshAll) {
     view.Flip();
 }
 
-TAnimationScene& AnimationScene() {
-    if (TAnimationScene* current = TAnimationScene::Current()) return *current;
-    static auto* made = new TAnimationScene(); // for a program without a root of its own
+Scene& AnimationScene() {
+    if (Scene* current = Scene::Current()) return *current;
+    static auto* made = new Scene(); // for a program without a root of its own
     return *made;
 }
 

@@ -4,41 +4,41 @@
 
 namespace orvek {
 
-bool StepCamera(TCameraKey key, TCameraModifiers modifiers, TPoint3D& position, TPoint3D& angles) {
+bool StepCamera(CameraKey key, CameraModifiers modifiers, Point3D& position, Point3D& angles) {
     const float d = modifiers.Shift ? 10.0f * CameraStep : CameraStep;
     if (!modifiers.Ctrl && modifiers.Alt) {
         switch (key) {
-        case TCameraKey::Up:
+        case CameraKey::Up:
             angles.X -= d;
             break;
-        case TCameraKey::Down:
+        case CameraKey::Down:
             angles.X += d;
             break;
-        case TCameraKey::Left:
+        case CameraKey::Left:
             angles.Y += d;
             break;
-        case TCameraKey::Right:
+        case CameraKey::Right:
             angles.Y -= d;
             break;
         }
         return true;
     }
     if (modifiers.Ctrl) {
-        if (key == TCameraKey::Up) position.Y += d;
-        if (key == TCameraKey::Down) position.Y -= d;
+        if (key == CameraKey::Up) position.Y += d;
+        if (key == CameraKey::Down) position.Y -= d;
         return false;
     }
     switch (key) {
-    case TCameraKey::Left:
+    case CameraKey::Left:
         position.X -= d;
         break;
-    case TCameraKey::Right:
+    case CameraKey::Right:
         position.X += d;
         break;
-    case TCameraKey::Up:
+    case CameraKey::Up:
         position.Z -= d;
         break; // forward: the camera looks along negative z
-    case TCameraKey::Down:
+    case CameraKey::Down:
         position.Z += d;
         break;
     }
@@ -54,8 +54,8 @@ std::string CameraFileName(const std::string& programPath) {
     return name + ".cam";
 }
 
-TCameraFile ReadCameraFile(const std::string& path) {
-    TCameraFile file;
+CameraFile ReadCameraFile(const std::string& path) {
+    CameraFile file;
     std::ifstream in(path, std::ios::binary);
     std::string line;
     while (in && std::getline(in, line)) {

@@ -10,8 +10,8 @@
 
 namespace orvek {
 
-enum class TCameraKey { Left, Up, Right, Down };
-struct TCameraModifiers {
+enum class CameraKey { Left, Up, Right, Down };
+struct CameraModifiers {
     bool Shift = false;
     bool Ctrl = false;
     bool Alt = false;
@@ -22,17 +22,17 @@ inline constexpr float CameraStep = 0.2f; // per frame; ten times that with Shif
 // One step of the held key: arrows move the camera in x and z, with Ctrl up and down in y;
 // with Alt (and no Ctrl) they turn it about the x and y axes by the step in degrees.
 // Changes `position` or `anglesDegrees`; true when the angles were the ones set.
-bool StepCamera(TCameraKey key, TCameraModifiers modifiers, TPoint3D& position, TPoint3D& anglesDegrees);
+bool StepCamera(CameraKey key, CameraModifiers modifiers, Point3D& position, Point3D& anglesDegrees);
 
 // The camera file's name: the program's file name without its folder and extension, + ".cam".
 std::string CameraFileName(const std::string& programPath);
 
 // The lines of a camera file and the name of each (its text before the first ":::", empty
 // without one). A missing or unreadable file gives no lines; Windows line ends are accepted.
-struct TCameraFile {
+struct CameraFile {
     std::vector<std::string> Lines;
     std::vector<std::string> Names;
 };
-TCameraFile ReadCameraFile(const std::string& path);
+CameraFile ReadCameraFile(const std::string& path);
 
 } // namespace orvek

@@ -7,15 +7,15 @@
 
 namespace orvek {
 
-struct TDemoScene {
+struct DemoScene {
     TPolygonSet Cube;
     TPolygonSet Triangle;
-    TDemoScene();
+    DemoScene();
 };
 
 // The camera and light the scene is seen with, and the checked texture.
 void SetUpDemoView(TGMP& view);
 // One whole frame of the scene in `mode`: BeginFrame, both sets, Flip.
-void DrawDemoFrame(TGMP& view, TDemoScene& scene, TRenderMode mode);
+void DrawDemoFrame(TGMP& view, DemoScene& scene, TRenderMode mode);
 
 } // namespace orvek

@@ -9,13 +9,13 @@ namespace orvek {
 TGMP::TGMP()
     : frame_(std::make_unique<TDIB16bit>(height_, width_)),
       background_(std::make_unique<TDIB16bit>(height_, width_)) {
-    SetLight(TPoint3D{100.0f, 0.0f, -100.0f}, TPoint3D{});
+    SetLight(Point3D{100.0f, 0.0f, -100.0f}, Point3D{});
     UpdateCameraAngles();
 }
 
 TGMP::~TGMP() = default;
 
-void TGMP::SetBackColor(TColour colour) {
+void TGMP::SetBackColor(PackedColour colour) {
     backColor_ = colour;
     Paint();
 }
@@ -33,22 +33,22 @@ void TGMP::UpdateCameraAngles() {
     }
 }
 
-void TGMP::SetLight(TPoint3D from, TPoint3D towards) {
+void TGMP::SetLight(Point3D from, Point3D towards) {
     const double x = from.X - towards.X;
     const double y = from.Y - towards.Y;
     const double z = from.Z - towards.Z;
     double length = std::sqrt(x * x + y * y + z * z);
     if (length == 0.0) length = 1E-7;
-    lightDirection_ = TPoint3D{static_cast<float>(x / length), static_cast<float>(y / length),
+    lightDirection_ = Point3D{static_cast<float>(x / length), static_cast<float>(y / length),
                                static_cast<float>(z / length)};
 }
 
-void TGMP::SetObjectColour(TPolygonSet& set, TColour colour) const {
+void TGMP::SetObjectColour(TPolygonSet& set, PackedColour colour) const {
     set.Colour = colour;
     set.PixelColour = ToPixelColour(colour);
 }
 
-TPoint3D TGMP::Turn(TPoint3D p) const {
+Point3D TGMP::Turn(Point3D p) const {
     // About x, then y, then z, each by the negated camera angle.
     const double y1 = p.Y * static_cast<double>(cosines_[0]) - p.Z * static_cast<double>(sines_[0]);
     const double z1 = p.Y * static_cast<double>(sines_[0]) + p.Z * static_cast<double>(cosines_[0]);
@@ -60,7 +60,7 @@ TPoint3D TGMP::Turn(TPoint3D p) const {
     const float xB = static_cast<float>(x2);
     const double x3 = xB * static_cast<double>(cosines_[2]) - yA * static_cast<double>(sines_[2]);
     const double y3 = xB * static_cast<double>(sines_[2]) + yA * static_cast<double>(cosines_[2]);
-    return TPoint3D{static_cast<float>(x3), static_cast<float>(y3), zB};
+    return Point3D{static_cast<float>(x3), static_cast<float>(y3), zB};
 }
 
 void TGMP::PrepareObject(TPolygonSet& set) const {
@@ -76,17 +76,17 @@ void TGMP::PrepareObject(TPolygonSet& set) const {
         TPolygon& camera = set.Camera(i);
         camera = world;
         for (int v = 0; v < camera.VertexCount; ++v) {
-            TPoint3D& p = camera.Vertices[v];
-            p = Turn(TPoint3D{p.X - CameraPosition.X, p.Y - CameraPosition.Y, p.Z - CameraPosition.Z});
+            Point3D& p = camera.Vertices[v];
+            p = Turn(Point3D{p.X - CameraPosition.X, p.Y - CameraPosition.Y, p.Z - CameraPosition.Z});
         }
     }
     if (RenderMode == rmWireframe) return;
-    const TPoint3D cameraLight = Turn(lightDirection_);
+    const Point3D cameraLight = Turn(lightDirection_);
     for (int i = 0; i < count; ++i)
         LightPolygon(set.Camera(i), cameraLight);
 }
 
-void TGMP::LightPolygon(TPolygon& polygon, const TPoint3D& light) const {
+void TGMP::LightPolygon(TPolygon& polygon, const Point3D& light) const {
     polygon.Visible = 1;
     for (int v = 0; v < polygon.VertexCount; ++v) {
         if (polygon.Vertices[v].Z > -1.0f) {
@@ -94,9 +94,9 @@ void TGMP::LightPolygon(TPolygon& polygon, const TPoint3D& light) const {
             return;
         }
     }
-    const TPoint3D& a = polygon.Vertices[0];
-    const TPoint3D& b = polygon.Vertices[1];
-    const TPoint3D& c = polygon.Vertices[2];
+    const Point3D& a = polygon.Vertices[0];
+    const Point3D& b = polygon.Vertices[1];
+    const Point3D& c = polygon.Vertices[2];
     const double ux = b.X - static_cast<double>(a.X), uy = b.Y - static_cast<double>(a.Y),
                  uz = b.Z - static_cast<double>(a.Z);
     const double vx = c.X - static_cast<double>(a.X), vy = c.Y - static_cast<double>(a.Y),
@@ -150,7 +150,7 @@ void TGMP::SortByDepth(TPolygonSet& set) const {
     }
 }
 
-void TGMP::Project(const TPoint3D& p, int& column, int& row) const {
+void TGMP::Project(const Point3D& p, int& column, int& row) const {
     // Far-off points are held to a range the integer arithmetic of the edges can take.
     constexpr double limit = 1.0E9;
     const double x = std::clamp(FocalLength * static_cast<double>(p.X) / p.Z, -limit, limit);

@@ -10,7 +10,7 @@ namespace orvek {
 namespace {
 constexpr float NearLimit = 0.01f; // edges reaching this close to the eye plane are not drawn
 
-bool TooNear(const TPoint3D& a, const TPoint3D& b) {
+bool TooNear(const Point3D& a, const Point3D& b) {
     return std::fabs(a.Z) <= NearLimit || std::fabs(b.Z) <= NearLimit;
 }
 
@@ -93,7 +93,7 @@ void TGMP::WidenUsedRows(int lowRow, int highRow) {
     lastRow_ = std::max(lastRow_, std::clamp(highRow, 0, height_ - 1));
 }
 
-void TGMP::EnterEdge(const TPoint3D& a, const TPoint3D& b, bool outline) {
+void TGMP::EnterEdge(const Point3D& a, const Point3D& b, bool outline) {
     if (TooNear(a, b)) return;
     int columnA, rowA, columnB, rowB;
     Project(a, columnA, rowA);
@@ -151,7 +151,7 @@ void TGMP::FillEdges(bool fill) {
     }
 }
 
-void TGMP::EnterTextureEdge(const TPoint3D& a, const TPoint3D& b, int ra, int ca, int rb, int cb) {
+void TGMP::EnterTextureEdge(const Point3D& a, const Point3D& b, int ra, int ca, int rb, int cb) {
     if (TooNear(a, b)) return;
     int columnA, rowA, columnB, rowB;
     Project(a, columnA, rowA);
@@ -222,15 +222,15 @@ void TGMP::FillTextureRows(bool shaded, int shade) {
 
 void TGMP::DrawCanvasLines(const TPolygonSet& set) {
     // Lines in the frame's top-down coordinates, each without its last point, clipped to the frame.
-    const auto toCanvas = [this](const TPoint3D& p, double& x, double& y) {
+    const auto toCanvas = [this](const Point3D& p, double& x, double& y) {
         x = centreX_ + FocalLength * static_cast<double>(p.X) / std::fabs(p.Z);
         y = centreY_ - FocalLength * static_cast<double>(p.Y) / std::fabs(p.Z);
     };
     for (int i = 0; i < set.Count(); ++i) {
         const TPolygon& polygon = set.Camera(i);
         for (int v = 0; v < polygon.VertexCount; ++v) {
-            const TPoint3D& a = polygon.Vertices[v];
-            const TPoint3D& b = polygon.Vertices[(v + 1) % polygon.VertexCount];
+            const Point3D& a = polygon.Vertices[v];
+            const Point3D& b = polygon.Vertices[(v + 1) % polygon.VertexCount];
             if (TooNear(a, b)) continue;
             double x1, y1, x2, y2;
             toCanvas(a, x1, y1);

@@ -16,12 +16,12 @@ int FiveBitChannel(int channel) {
 }
 } // namespace
 
-std::uint16_t ToPixelColour(TColour colour) {
+std::uint16_t ToPixelColour(PackedColour colour) {
     return static_cast<std::uint16_t>(FiveBitChannel(RedOf(colour)) * 1024 +
                                       FiveBitChannel(GreenOf(colour)) * 32 + FiveBitChannel(BlueOf(colour)));
 }
 
-TShadeTable::TShadeTable() {
+ShadeTable::ShadeTable() {
     for (int c = 0; c < Levels; ++c) {
         const float fifteenth = static_cast<float>(c) / 15.0f;
         for (int i = 0; i <= 15; ++i)

@@ -8,16 +8,16 @@ bool TPolygonSet::Add(const TPolygon& polygon) {
     return true;
 }
 
-bool TPolygonSet::AddTriangle(TPoint3D a, TPoint3D b, TPoint3D c, TColour colour) {
+bool TPolygonSet::AddTriangle(Point3D a, Point3D b, Point3D c, PackedColour colour) {
     TPolygon polygon;
-    polygon.Vertices = {a, b, c, TPoint3D{}};
+    polygon.Vertices = {a, b, c, Point3D{}};
     polygon.VertexCount = 3;
     polygon.Colour = colour;
     polygon.PixelColour = ToPixelColour(colour);
     return Add(polygon);
 }
 
-bool TPolygonSet::AddQuad(TPoint3D a, TPoint3D b, TPoint3D c, TPoint3D d, TColour colour) {
+bool TPolygonSet::AddQuad(Point3D a, Point3D b, Point3D c, Point3D d, PackedColour colour) {
     TPolygon polygon;
     polygon.Vertices = {a, b, c, d};
     polygon.VertexCount = 4;

@@ -6,32 +6,32 @@
 
 namespace orvek {
 
-TCollectionList& CollectionList() {
-    if (TCollectionList* current = TCollectionList::Current()) return *current;
+CollectionRegistry& CollectionList() {
+    if (CollectionRegistry* current = CollectionRegistry::Current()) return *current;
     // A program without a root of its own: one list, made on first use and never destroyed,
     // since collections may still leave it after main returns.
-    static auto* made = new TCollectionList();
+    static auto* made = new CollectionRegistry();
     return *made;
 }
 
-OrvekCollection* TCollectionList::Find(const std::string& title) const {
+OrvekCollection* CollectionRegistry::Find(const std::string& title) const {
     const auto found = std::find_if(entries_.begin(), entries_.end(),
                                     [&](const OrvekCollection* c) { return c->Title() == title; });
     return found == entries_.end() ? nullptr : *found;
 }
 
-std::int32_t TCollectionList::IndexOf(const OrvekCollection& collection) const {
+std::int32_t CollectionRegistry::IndexOf(const OrvekCollection& collection) const {
     const auto found = std::find(entries_.begin(), entries_.end(), &collection);
     return found == entries_.end() ? -1 : static_cast<std::int32_t>(found - entries_.begin());
 }
 
-void TCollectionList::Add(OrvekCollection& collection) {
+void CollectionRegistry::Add(OrvekCollection& collection) {
     entries_.push_back(&collection);
     collection.gridRow_ = Count();
     if (rows_ != nullptr) rows_->RowAdded(collection);
 }
 
-bool TCollectionList::Remove(OrvekCollection& collection) {
+bool CollectionRegistry::Remove(OrvekCollection& collection) {
     const std::int32_t index = IndexOf(collection);
     if (index < 0) return false;
     entries_.erase(entries_.begin() + index);

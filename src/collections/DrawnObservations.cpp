@@ -41,7 +41,7 @@ template <typename Rows> ColumnStrokes StrokesOf(const Rows& rows, std::size_t c
 } // namespace
 
 DrawnObservations::Cell DrawnObservations::CellOf(double x) const {
-    const TFigureMapping& m = mapping_;
+    const FigureMapping& m = mapping_;
     const double span = m.MaxX - m.MinX;
     const double width = static_cast<double>(m.Area.Right) - m.Area.Left;
     const double halves = span != 0 && std::isfinite(span) ? 2 * (x - m.MinX) / span * width : 0;
@@ -56,7 +56,7 @@ DrawnObservations::Cell DrawnObservations::CellOf(double x) const {
     return {static_cast<std::int8_t>(x > m.MaxX ? 1 : -1), index};
 }
 
-void DrawnObservations::Add(const TObservation& observation, const TFigureMapping& mapping) {
+void DrawnObservations::Add(const TObservation& observation, const FigureMapping& mapping) {
     if (!bounded_) {
         points_.push_back(observation);
         return;
@@ -96,7 +96,7 @@ void DrawnObservations::Append(const TObservation& observation) {
 void DrawnObservations::ReduceLastCell() {
     if (lastCell_.region != 0)
         ReduceCoarsely();
-    else if (mapping_.View == TViewType::Bar)
+    else if (mapping_.View == FigureKind::Bar)
         ReduceBars();
     else
         ReduceGraphColumn();
@@ -180,8 +180,8 @@ void DrawnObservations::ReduceCoarsely() {
     points_.insert(points_.end(), kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
-void DrawnObservations::Remap(const TFigureMapping& mapping) {
-    const TFigureMapping before = mapping_;
+void DrawnObservations::Remap(const FigureMapping& mapping) {
+    const FigureMapping before = mapping_;
     mapping_ = mapping;
     if (!reduced_) {
         Rebuild(points_.size());

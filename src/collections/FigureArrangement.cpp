@@ -57,7 +57,7 @@ std::string ReadBounded(const std::string& fileName, std::size_t limit, std::str
 
 } // namespace
 
-FigureArrangement::FigureArrangement(TCollectionList& collections, FigureWindowFactory makeWindow)
+FigureArrangement::FigureArrangement(CollectionRegistry& collections, FigureWindowFactory makeWindow)
     : collections_(collections), makeWindow_(std::move(makeWindow)) {}
 
 FigureArrangement::~FigureArrangement() {
@@ -180,7 +180,7 @@ FigureArrangement::LoadOutcome FigureArrangement::LoadSettingsText(const std::st
         // what they save loads again. The size counted is the one the window took.
         std::int64_t pixels = 0;
         const auto keptWithinBound = [&](OrvekCollectionFigure& figure) {
-            const TWindowGeometry place = figure.Form().Geometry();
+            const WindowGeometry place = figure.Form().Geometry();
             pixels += std::int64_t{std::max(place.Width, 0)} * std::max(place.Height, 0);
             if (pixels <= FigurePixelLimit) return true;
             DestroyFigure(figure);

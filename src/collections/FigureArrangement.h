@@ -21,7 +21,7 @@ namespace orvek {
 class CollectionFigure;
 class OrvekCollection;
 class OrvekCollectionFigure;
-class TCollectionList;
+class CollectionRegistry;
 
 class FigureArrangement {
 public:
@@ -31,7 +31,7 @@ public:
 
     // `collections` is the program's collection list (not owned); `makeWindow` makes the
     // window of every new figure.
-    FigureArrangement(TCollectionList& collections, FigureWindowFactory makeWindow);
+    FigureArrangement(CollectionRegistry& collections, FigureWindowFactory makeWindow);
     ~FigureArrangement(); // the figures go, hiding their collections
     FigureArrangement(const FigureArrangement&) = delete;
     FigureArrangement& operator=(const FigureArrangement&) = delete;
@@ -109,7 +109,7 @@ private:
     OrvekCollectionFigure* Owned(const CollectionFigure* figure) const;
     void DestroyAllFigures();
 
-    TCollectionList& collections_;
+    CollectionRegistry& collections_;
     FigureWindowFactory makeWindow_;
     std::vector<std::unique_ptr<OrvekCollectionFigure>> figures_;
     std::int32_t figureCount_ = 0;

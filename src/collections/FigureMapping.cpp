@@ -31,22 +31,22 @@ std::int32_t LimitedPixel(std::int64_t value) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, -PixelLimit, PixelLimit));
 }
 
-std::int32_t TFigureMapping::PixelX(double x) const {
+std::int32_t FigureMapping::PixelX(double x) const {
     const double width = static_cast<double>(Area.Right) - Area.Left;
     return LimitedPixel(std::int64_t{RoundPixel((x - MinX) / (MaxX - MinX) * width)} + Area.Left);
 }
 
-std::int32_t TFigureMapping::PixelY(double y) const {
+std::int32_t FigureMapping::PixelY(double y) const {
     const double height = static_cast<double>(Area.Bottom) - Area.Top;
     return LimitedPixel(std::int64_t{Area.Bottom} - RoundPixel((y - MinY) / (MaxY - MinY) * height));
 }
 
-std::int32_t TFigureMapping::BarTop(double y) const {
+std::int32_t FigureMapping::BarTop(double y) const {
     return MaxY - MinY != 0 ? PixelY(y) : Area.Bottom;
 }
 
-bool TFigureMapping::Drawn(double x) const {
-    return View == TViewType::Bar ? x >= MinX && x <= MaxX : x > MinX && x <= MaxX;
+bool FigureMapping::Drawn(double x) const {
+    return View == FigureKind::Bar ? x >= MinX && x <= MaxX : x > MinX && x <= MaxX;
 }
 
 } // namespace orvek

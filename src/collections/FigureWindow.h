@@ -18,7 +18,7 @@ class OrvekCollectionData;
 class OrvekCollectionFigure;
 
 // A window's place on the screen, in screen pixels, in the order the settings file keeps it.
-struct TWindowGeometry {
+struct WindowGeometry {
     std::int32_t Top = 0;
     std::int32_t Left = 0;
     std::int32_t Height = 0;
@@ -45,11 +45,11 @@ public:
     virtual void Repaint() = 0;
 
     // Where the collections are drawn, in client pixels.
-    virtual TPlotArea PlotArea() const { return {50, 10, 450, 210}; }
+    virtual PlotRect PlotArea() const { return {50, 10, 450, 210}; }
 
-    virtual TWindowGeometry Geometry() const = 0;
+    virtual WindowGeometry Geometry() const = 0;
     // Values a settings file gives may be anything: the window keeps itself on a usable size.
-    virtual void SetGeometry(const TWindowGeometry& geometry) = 0;
+    virtual void SetGeometry(const WindowGeometry& geometry) = 0;
 };
 
 // Makes the window of a new figure (called by the figure's constructor, before the figure

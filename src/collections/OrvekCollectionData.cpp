@@ -50,7 +50,7 @@ void OrvekCollectionData::Collect(double x, double y) {
                 census_.Count(o.Y);
             census_.Count(y);
         }
-        drawn_.Add({x, y}, figure_ != nullptr && drawn_.Bounded() ? figure_->Mapping() : TFigureMapping{});
+        drawn_.Add({x, y}, figure_ != nullptr && drawn_.Bounded() ? figure_->Mapping() : FigureMapping{});
     }
     sumY_ += y;
     sumSquaresY_ += y * y;
@@ -94,7 +94,7 @@ void OrvekCollectionData::ShowNewObservation(const TObservation& observation) {
         ++ClassCounts[static_cast<std::size_t>(k)].Count;
     }
     RefreshData();
-    if (figure.ViewType == TViewType::Histogram) {
+    if (figure.ViewType == FigureKind::Histogram) {
         figure.Repaint();
     } else if (observation.X > figure.MaxX) {
         // The X axis moves on by half its span, once, however far X lies beyond it.
@@ -102,7 +102,7 @@ void OrvekCollectionData::ShowNewObservation(const TObservation& observation) {
         figure.MinX += shift;
         figure.MaxX += shift;
         figure.DrawFigure();
-    } else if (figure.ViewType == TViewType::Bar || figure.ViewType == TViewType::Graph) {
+    } else if (figure.ViewType == FigureKind::Bar || figure.ViewType == FigureKind::Graph) {
         figure.SetFValueAdded();
         figure.Repaint();
     }
@@ -197,7 +197,7 @@ void OrvekCollectionData::ClearValues() {
         });
 }
 
-void OrvekCollectionData::SetColor(TColor color) {
+void OrvekCollectionData::SetColor(SettingsColor color) {
     color_ = color;
     if (statusBar_ == nullptr) return;
     OnMainStack([this] {

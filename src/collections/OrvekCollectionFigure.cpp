@@ -30,7 +30,7 @@ void OrvekCollectionFigure::AddCollection(OrvekCollectionData& collection, const
     if (CollectionFigure* other = collection.Figure()) other->RemoveCollection(collection);
     collections_.push_back(&collection);
     collection.AttachFigure(*this, form_->AddStatusLine(collection, caption));
-    if (ViewType == TViewType::Histogram) MakeHistograms();
+    if (ViewType == FigureKind::Histogram) MakeHistograms();
     DrawFigure();
     collection.RefreshData();
     Repaint();
@@ -44,7 +44,7 @@ void OrvekCollectionFigure::RemoveCollection(OrvekCollectionData& collection) {
     CollectionStatusLine* line = collection.StatusBar();
     collection.DetachFigure();
     if (line != nullptr) form_->RemoveStatusLine(*line);
-    if (ViewType == TViewType::Histogram) MakeHistograms();
+    if (ViewType == FigureKind::Histogram) MakeHistograms();
 }
 
 void OrvekCollectionFigure::Repaint() {
@@ -55,7 +55,7 @@ void OrvekCollectionFigure::DrawFigure() {
     form_->DrawFigure();
 }
 
-TFigureMapping OrvekCollectionFigure::Mapping() const {
+FigureMapping OrvekCollectionFigure::Mapping() const {
     return {ViewType, MinX, MaxX, MinY, MaxY, form_->PlotArea()};
 }
 
@@ -130,7 +130,7 @@ OrvekCollectionData* OrvekCollectionFigure::NextObservation(const TObservation*&
 }
 
 void OrvekCollectionFigure::SaveToSettingsFile(std::vector<std::string>& lines) const {
-    const TWindowGeometry place = form_->Geometry();
+    const WindowGeometry place = form_->Geometry();
     lines.push_back("Title=" + Title);
     lines.push_back("Top=" + std::to_string(place.Top));
     lines.push_back("Left=" + std::to_string(place.Left));
@@ -148,7 +148,7 @@ void OrvekCollectionFigure::SaveToSettingsFile(std::vector<std::string>& lines) 
 }
 
 void OrvekCollectionFigure::ReadFromSettingsFile(SettingsReader& reader) {
-    TWindowGeometry place = form_->Geometry();
+    WindowGeometry place = form_->Geometry();
     for (std::int32_t* value : {&place.Top, &place.Left, &place.Height, &place.Width}) {
         *value = reader.NextInteger();
         form_->SetGeometry(place);
@@ -172,23 +172,23 @@ void OrvekCollectionFigure::ReadFromSettingsFile(SettingsReader& reader) {
     HistogramView = static_cast<std::uint8_t>(view);
 }
 
-std::string OrvekCollectionFigure::ViewTypeToString(TViewType type) {
+std::string OrvekCollectionFigure::ViewTypeToString(FigureKind type) {
     switch (type) {
-    case TViewType::Bar: return "Bar";
-    case TViewType::Graph: return "Graph";
-    case TViewType::Histogram: return "Histogram";
+    case FigureKind::Bar: return "Bar";
+    case FigureKind::Graph: return "Graph";
+    case FigureKind::Histogram: return "Histogram";
     default: return "None";
     }
 }
 
-TViewType OrvekCollectionFigure::StringToViewType(const std::string& text) {
+FigureKind OrvekCollectionFigure::StringToViewType(const std::string& text) {
     std::string upper = text;
     for (char& c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper == "BAR") return TViewType::Bar;
-    if (upper == "GRAPH") return TViewType::Graph;
-    if (upper == "HISTOGRAM") return TViewType::Histogram;
-    return TViewType::None;
+    if (upper == "BAR") return FigureKind::Bar;
+    if (upper == "GRAPH") return FigureKind::Graph;
+    if (upper == "HISTOGRAM") return FigureKind::Histogram;
+    return FigureKind::None;
 }
 
 } // namespace orvek

@@ -20,7 +20,7 @@ struct TObservation;
 
 // How a histogram shows its classes: bars are drawn for an even value, cumulative marks for
 // any value but Discrete.
-enum THistogramView : std::uint8_t { Discrete = 0, Cumulative = 1, Both = 2 };
+enum HistogramKind : std::uint8_t { Discrete = 0, Cumulative = 1, Both = 2 };
 
 class OrvekCollectionFigure : public CollectionFigure {
 public:
@@ -37,7 +37,7 @@ public:
     OrvekCollectionFigure(const OrvekCollectionFigure&) = delete;
     OrvekCollectionFigure& operator=(const OrvekCollectionFigure&) = delete;
 
-    void SetViewType(TViewType type) { ViewType = type; } // draws nothing: the caller redraws
+    void SetViewType(FigureKind type) { ViewType = type; } // draws nothing: the caller redraws
     std::int32_t NrOfCollections() const { return static_cast<std::int32_t>(collections_.size()); }
     const std::vector<OrvekCollectionData*>& Collections() const { return collections_; }
     FigureWindow& Form() const { return *form_; }
@@ -51,7 +51,7 @@ public:
     void SetFValueAdded() override { FValueAdded = true; }
     void Repaint() override;
     void DrawFigure() override;
-    TFigureMapping Mapping() const override;
+    FigureMapping Mapping() const override;
 
     // Lays out the histogram classes of every collection of the figure anew and counts its
     // observations into them.
@@ -72,8 +72,8 @@ public:
     // first value that does not convert; the values read before it stay.
     void ReadFromSettingsFile(SettingsReader& reader);
 
-    static std::string ViewTypeToString(TViewType type);
-    static TViewType StringToViewType(const std::string& text); // unknown names give None
+    static std::string ViewTypeToString(FigureKind type);
+    static FigureKind StringToViewType(const std::string& text); // unknown names give None
 
     double MaxY = 100;  // top of the Y axis (bar and graph)
     double Range = 200; // kept in the settings file; no drawing uses it

@@ -54,7 +54,7 @@ void TCameraForm::GoCreateCameraForm(const QString& programPath) {
     selectButton_->setEnabled(false);
     deleteButton_->setEnabled(false);
     selectListBox_->clear();
-    const TCameraFile file = ReadCameraFile(CameraFileName(programPath.toStdString()));
+    const CameraFile file = ReadCameraFile(CameraFileName(programPath.toStdString()));
     lines_ = file.Lines;
     for (const std::string& name : file.Names)
         selectListBox_->addItem(QString::fromLocal8Bit(name.c_str(), static_cast<qsizetype>(name.size())));

@@ -10,7 +10,7 @@
 
 namespace orvek {
 
-TGMPView::TGMPView(QWidget* parent) : QWidget(parent), gmp_(std::make_unique<TGMP>()) {
+GMPView::GMPView(QWidget* parent) : QWidget(parent), gmp_(std::make_unique<TGMP>()) {
     setMaximumHeight(TGMP::MaxHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
     gmp_->OnFlip = [this](const TDIB16bit& frame) { Show(frame); };
@@ -21,9 +21,9 @@ TGMPView::TGMPView(QWidget* parent) : QWidget(parent), gmp_(std::make_unique<TGM
     resize(gmp_->Width(), gmp_->Height());
 }
 
-TGMPView::~TGMPView() = default;
+GMPView::~GMPView() = default;
 
-void TGMPView::SetBackgroundBitmap(const QImage& picture) {
+void GMPView::SetBackgroundBitmap(const QImage& picture) {
     picture_ = picture.copy();
     // The background buffer is otherwise drawn only when the view gets a new size, so a
     // picture set after that would never reach a frame: draw it now, for the next frame.
@@ -32,7 +32,7 @@ void TGMPView::SetBackgroundBitmap(const QImage& picture) {
     update();
 }
 
-void TGMPView::DrawPicture(TDIB16bit& background) {
+void GMPView::DrawPicture(TDIB16bit& background) {
     background.Fill(0); // no picture, or what it leaves uncovered, is transparent
     if (picture_.isNull()) return;
     PaintOn(background, [this, &background](QPainter& painter) {
@@ -40,7 +40,7 @@ void TGMPView::DrawPicture(TDIB16bit& background) {
     });
 }
 
-void TGMPView::PaintOn(TDIB16bit& buffer, const std::function<void(QPainter&)>& draw) {
+void GMPView::PaintOn(TDIB16bit& buffer, const std::function<void(QPainter&)>& draw) {
     if (buffer.Width() == 0 || buffer.Height() == 0) return;
     // The buffer's own pixels as a 5-5-5 image; its rows lie bottom-up, so the painter is
     // turned upside down and draws in the usual top-down coordinates.
@@ -55,7 +55,7 @@ void TGMPView::PaintOn(TDIB16bit& buffer, const std::function<void(QPainter&)>& 
     draw(painter);
 }
 
-void TGMPView::Show(const TDIB16bit& frame) {
+void GMPView::Show(const TDIB16bit& frame) {
     if (screen_.width() != frame.Width() || screen_.height() != frame.Height())
         screen_ = QImage(frame.Width(), frame.Height(), QImage::Format_RGB32);
     if (!screen_.isNull())
@@ -65,7 +65,7 @@ void TGMPView::Show(const TDIB16bit& frame) {
     emit Flipped();
 }
 
-void TGMPView::paintEvent(QPaintEvent*) {
+void GMPView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(0, 0, screen_);
     // Below a view held to its greatest height nothing is drawn; keep that part plain.
@@ -73,7 +73,7 @@ void TGMPView::paintEvent(QPaintEvent*) {
         painter.fillRect(0, screen_.height(), width(), height() - screen_.height(), Qt::black);
 }
 
-void TGMPView::resizeEvent(QResizeEvent* event) {
+void GMPView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     gmp_->Resize(width(), std::min(height(), TGMP::MaxHeight));
 }

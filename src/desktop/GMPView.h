@@ -16,12 +16,12 @@ namespace orvek {
 class TGMP;
 class TDIB16bit;
 
-class TGMPView : public QWidget {
+class GMPView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TGMPView(QWidget* parent = nullptr);
-    ~TGMPView() override;
+    explicit GMPView(QWidget* parent = nullptr);
+    ~GMPView() override;
 
     TGMP& Renderer() { return *gmp_; }
 

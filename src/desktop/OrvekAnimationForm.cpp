@@ -31,16 +31,16 @@ bool IsArrow(int key) {
     return key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down;
 }
 
-TCameraKey ToCameraKey(int key) {
+CameraKey ToCameraKey(int key) {
     switch (key) {
     case Qt::Key_Left:
-        return TCameraKey::Left;
+        return CameraKey::Left;
     case Qt::Key_Up:
-        return TCameraKey::Up;
+        return CameraKey::Up;
     case Qt::Key_Right:
-        return TCameraKey::Right;
+        return CameraKey::Right;
     default:
-        return TCameraKey::Down;
+        return CameraKey::Down;
     }
 }
 
@@ -56,7 +56,7 @@ QLabel* BoldLabel(const QString& text, QWidget* parent) {
 
 TOrvekAnimationForm::TOrvekAnimationForm(QWidget* parent) : TOrvekAnimationForm(AnimationScene(), parent) {}
 
-TOrvekAnimationForm::TOrvekAnimationForm(TAnimationScene& scene, QWidget* parent)
+TOrvekAnimationForm::TOrvekAnimationForm(Scene& scene, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), scene_(scene) {
     setWindowTitle("Orvek Animation");
     resize(812, 574);
@@ -99,7 +99,7 @@ void TOrvekAnimationForm::CreateControls() {
     cameraButton_->setToolTip("CameraPosition");
     cameraButton_->setAutoRaise(true);
 
-    gmpArea_ = new TGMPView(panel);
+    gmpArea_ = new GMPView(panel);
     gmpArea_->setGeometry(-1, 49, 803, 480);
     gmpArea_->setFocusPolicy(Qt::NoFocus);
 
@@ -119,11 +119,11 @@ void TOrvekAnimationForm::GoCreateAnimationForm() {
     view.SetEnableBackgroundBitmap(true);
     view.RenderMode = rmWireframe;
     gmpArea_->BeforeFlip = [this](QPainter& canvas) { GoShowData(canvas); };
-    view.SetLight(TPoint3D{100.0f, 2.0f, 100.0f}, TPoint3D{});
-    view.CameraPosition = TPoint3D{0.0f, 1.0f, 10.0f}; // its copy stays at the origin until the camera moves
-    if (const std::optional<TSceneView>& start = scene_.StartView) {
+    view.SetLight(Point3D{100.0f, 2.0f, 100.0f}, Point3D{});
+    view.CameraPosition = Point3D{0.0f, 1.0f, 10.0f}; // its copy stays at the origin until the camera moves
+    if (const std::optional<SceneView>& start = scene_.StartView) {
         // A model's scene knows where it is best seen from, and the light and sky to go with it.
-        view.SetLight(start->LightFrom, TPoint3D{});
+        view.SetLight(start->LightFrom, Point3D{});
         view.SetBackColor(start->BackColor);
         SetCameraPosition(start->CameraPosition.X, start->CameraPosition.Y, start->CameraPosition.Z);
         SetCameraAngles(start->CameraAngles.X, start->CameraAngles.Y, start->CameraAngles.Z);
@@ -176,27 +176,27 @@ void TOrvekAnimationForm::CheckPosition(int position) {
 
 void TOrvekAnimationForm::SetCameraPosition(float x, float y, float z) {
     TGMP& view = gmpArea_->Renderer();
-    view.CameraPosition = TPoint3D{x, y, z};
+    view.CameraPosition = Point3D{x, y, z};
     view.CameraPositionCopy = view.CameraPosition;
     refreshAll_ = true;
 }
 
-TPoint3D TOrvekAnimationForm::GetCameraPosition() const {
+Point3D TOrvekAnimationForm::GetCameraPosition() const {
     return gmpArea_->Renderer().CameraPosition;
 }
 
 void TOrvekAnimationForm::SetCameraAngles(float a1, float a2, float a3) {
     TGMP& view = gmpArea_->Renderer();
     view.CameraAngles =
-        TPoint3D{static_cast<float>(a1 / DegreesPerRadian), static_cast<float>(a2 / DegreesPerRadian),
+        Point3D{static_cast<float>(a1 / DegreesPerRadian), static_cast<float>(a2 / DegreesPerRadian),
                  static_cast<float>(a3 / DegreesPerRadian)};
     view.UpdateCameraAngles();
     refreshAll_ = true;
 }
 
-TPoint3D TOrvekAnimationForm::GetCameraAngles() const {
-    const TPoint3D& a = gmpArea_->Renderer().CameraAngles;
-    return TPoint3D{static_cast<float>(a.X * DegreesPerRadian), static_cast<float>(a.Y * DegreesPerRadian),
+Point3D TOrvekAnimationForm::GetCameraAngles() const {
+    const Point3D& a = gmpArea_->Renderer().CameraAngles;
+    return Point3D{static_cast<float>(a.X * DegreesPerRadian), static_cast<float>(a.Y * DegreesPerRadian),
                     static_cast<float>(a.Z * DegreesPerRadian)};
 }
 
@@ -218,9 +218,9 @@ void TOrvekAnimationForm::RunCameraMovement() {
     const QPointer<TOrvekAnimationForm> self(this);
     moving_ = true;
     while (keyHeld_) {
-        TPoint3D position = GetCameraPosition();
-        TPoint3D angles = GetCameraAngles();
-        const TCameraModifiers modifiers{movingModifiers_.testFlag(Qt::ShiftModifier),
+        Point3D position = GetCameraPosition();
+        Point3D angles = GetCameraAngles();
+        const CameraModifiers modifiers{movingModifiers_.testFlag(Qt::ShiftModifier),
                                          movingModifiers_.testFlag(Qt::ControlModifier),
                                          movingModifiers_.testFlag(Qt::AltModifier)};
         if (StepCamera(ToCameraKey(movingKey_), modifiers, position, angles))

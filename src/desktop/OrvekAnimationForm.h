@@ -22,9 +22,9 @@ class QToolButton;
 
 namespace orvek {
 
-class TAnimationScene;
+class Scene;
 class TCameraForm;
-class TGMPView;
+class GMPView;
 
 class TOrvekAnimationForm : public QWidget {
     Q_OBJECT
@@ -35,7 +35,7 @@ public:
     // repeat of the held key (an X server's repeat pairs arrive a few milliseconds apart).
     static constexpr int RepeatPairMilliseconds = 30;
 
-    explicit TOrvekAnimationForm(TAnimationScene& scene, QWidget* parent = nullptr);
+    explicit TOrvekAnimationForm(Scene& scene, QWidget* parent = nullptr);
     explicit TOrvekAnimationForm(QWidget* parent = nullptr); // the program's scene
     ~TOrvekAnimationForm() override;
 
@@ -55,14 +55,14 @@ public:
     void ResumeFromCamera();
 
     void SetCameraPosition(float x, float y, float z);
-    TPoint3D GetCameraPosition() const;
+    Point3D GetCameraPosition() const;
     void SetCameraAngles(float a1, float a2, float a3); // degrees
-    TPoint3D GetCameraAngles() const;                   // degrees
+    Point3D GetCameraAngles() const;                   // degrees
 
     void SetAnimationText(const std::string& text) { animationText_ = text; }
     const std::string& AnimationText() const { return animationText_; }
 
-    TGMPView* GMPArea() const { return gmpArea_; }
+    GMPView* GMPArea() const { return gmpArea_; }
     QSlider* TrackBar() const { return trackBar_; }
     QToolButton* CameraButton() const { return cameraButton_; }
     TCameraForm* LastCameraForm() const { return lastCameraForm_; }
@@ -86,8 +86,8 @@ private:
     void RunCameraMovement();
     void Wait(int milliseconds); // lets the user interface work meanwhile
 
-    TAnimationScene& scene_;
-    TGMPView* gmpArea_ = nullptr;
+    Scene& scene_;
+    GMPView* gmpArea_ = nullptr;
     QSlider* trackBar_ = nullptr;
     QToolButton* cameraButton_ = nullptr;
     TCameraForm* lastCameraForm_ = nullptr;

@@ -233,7 +233,7 @@ void TOrvekForm::CreateTracePanel() {
 }
 
 void TOrvekForm::CreateStatusBar() {
-    statusBar_ = new TStatusPanels(client_);
+    statusBar_ = new StatusPanels(client_);
     statusBar_->setObjectName(QStringLiteral("OrvekStatusBar"));
     statusBar_->SetText(0, QStringLiteral("Time:"));
     // Wide enough for the widest clock: below 1E18 a clock has at most 18 digits before

@@ -47,7 +47,7 @@ ViewsSession::~ViewsSession() {
     form_.SetViewCommands({}, {});
 }
 
-CollectionsSession::CollectionsSession(TOrvekForm& form, TCollectionList& collections)
+CollectionsSession::CollectionsSession(TOrvekForm& form, CollectionRegistry& collections)
     : form_(form), window_(std::make_unique<TGraphicsForm>(collections, FigureWindows())) {
     window_->showMinimized();
     // Only a run writes CSV files: closing a program that never ran must not empty the

@@ -17,7 +17,7 @@ constexpr int PanelGap = 2;   // between two panels' frames
 constexpr int TextMargin = 3; // inside a panel's frame
 } // namespace
 
-TStatusPanels::TStatusPanels(QWidget* parent) : QWidget(parent) {
+StatusPanels::StatusPanels(QWidget* parent) : QWidget(parent) {
     setFixedHeight(BarHeight);
     setAutoFillBackground(true);
     QPalette colours = palette();
@@ -29,25 +29,25 @@ TStatusPanels::TStatusPanels(QWidget* parent) : QWidget(parent) {
     connect(repaint_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
-void TStatusPanels::SetText(int panel, const QString& text) {
+void StatusPanels::SetText(int panel, const QString& text) {
     if (texts_.at(panel) == text) return;
     texts_.at(panel) = text;
     if (!repaint_->isActive()) repaint_->start();
 }
 
-int TStatusPanels::PanelLeft(int panel) const {
+int StatusPanels::PanelLeft(int panel) const {
     int left = 0;
     for (int i = 0; i < panel; ++i)
         left += widths_.at(i);
     return left;
 }
 
-void TStatusPanels::FitPanelTo(int panel, const QString& widest) {
+void StatusPanels::FitPanelTo(int panel, const QString& widest) {
     widths_.at(panel) = std::max(widths_.at(panel), fontMetrics().horizontalAdvance(widest) + 2 * TextMargin + PanelGap + 2);
     update();
 }
 
-void TStatusPanels::paintEvent(QPaintEvent*) {
+void StatusPanels::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     int left = 0;
     for (int i = 0; i < PanelCount; ++i) {
@@ -67,7 +67,7 @@ void TStatusPanels::paintEvent(QPaintEvent*) {
     }
 }
 
-void TStatusPanels::mouseReleaseEvent(QMouseEvent* event) {
+void StatusPanels::mouseReleaseEvent(QMouseEvent* event) {
     if (mouseUp_) mouseUp_(event->button(), static_cast<int>(event->position().x()));
 }
 

@@ -11,11 +11,11 @@ class QTimer;
 
 namespace orvek {
 
-class TStatusPanels : public QWidget {
+class StatusPanels : public QWidget {
 public:
     static constexpr int PanelCount = 4;
 
-    explicit TStatusPanels(QWidget* parent);
+    explicit StatusPanels(QWidget* parent);
 
     // The texts change with every element made during a run: the bar is repainted at most
     // once per display frame.

@@ -2,15 +2,15 @@
 
 namespace orvek {
 
-TWarmUp::TWarmUp(std::function<void()> reset)
-    : OrvekElement("WarmUp", &TWarmUp::Process), reset_(std::move(reset)) {}
+WarmUp::WarmUp(std::function<void()> reset)
+    : OrvekElement("WarmUp", &WarmUp::Process), reset_(std::move(reset)) {}
 
-void TWarmUp::Process() {
+void WarmUp::Process() {
     reset_();
 }
 
-std::unique_ptr<TWarmUp> StartWarmUp(double time, std::function<void()> reset) {
-    auto warmUp = std::make_unique<TWarmUp>(std::move(reset));
+std::unique_ptr<WarmUp> StartWarmUp(double time, std::function<void()> reset) {
+    auto warmUp = std::make_unique<WarmUp>(std::move(reset));
     warmUp->Start(time);
     return warmUp;
 }

@@ -15,9 +15,9 @@
 
 namespace orvek {
 
-class TWarmUp : public OrvekElement {
+class WarmUp : public OrvekElement {
 public:
-    explicit TWarmUp(std::function<void()> reset);
+    explicit WarmUp(std::function<void()> reset);
     void Process() override;
 
 private:
@@ -27,6 +27,6 @@ private:
 // An element that calls `reset` at `time`, before whatever else happens at that time and
 // is scheduled later (the kernel and the element registries must be started). Keep it until
 // the model goes.
-std::unique_ptr<TWarmUp> StartWarmUp(double time, std::function<void()> reset);
+std::unique_ptr<WarmUp> StartWarmUp(double time, std::function<void()> reset);
 
 } // namespace orvek

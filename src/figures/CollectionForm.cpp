@@ -35,9 +35,9 @@ namespace orvek {
 
 // The area above the status lines: the figure's backing image, brought to the screen once
 // per display frame however often it was drawn into.
-class TFigureCanvas : public QWidget {
+class FigureCanvas : public QWidget {
 public:
-    explicit TFigureCanvas(TCollectionForm& form, QWidget* parent) : QWidget(parent), form_(form) {
+    explicit FigureCanvas(TCollectionForm& form, QWidget* parent) : QWidget(parent), form_(form) {
         setObjectName(QStringLiteral("FigureCanvas"));
         setAttribute(Qt::WA_OpaquePaintEvent);
         frame_.setSingleShot(true);
@@ -137,7 +137,7 @@ TCollectionForm::TCollectionForm(OrvekCollectionFigure& figure) : figure_(&figur
     client_->setObjectName(QStringLiteral("ClientArea"));
     setCentralWidget(client_);
     client_->installEventFilter(this);
-    canvas_ = new TFigureCanvas(*this, client_);
+    canvas_ = new FigureCanvas(*this, client_);
     CreateMenu();
     CreateXYPanel();
 
@@ -329,7 +329,7 @@ void TCollectionForm::Repaint() {
         canvas_->ShowSoon();
         return;
     }
-    if (figure_->ViewType == TViewType::Histogram) {
+    if (figure_->ViewType == FigureKind::Histogram) {
         // The histogram draws all its columns from the class counts, whatever changed: once
         // per display frame is enough, however many observations arrived in between.
         histogramStale_ = true;
@@ -346,7 +346,7 @@ void TCollectionForm::DrawPending() {
         DrawFigureNow();
     } else if (histogramStale_) {
         histogramStale_ = false;
-        if (figure_ != nullptr && figure_->ViewType == TViewType::Histogram && canvas_->ImageFits()) {
+        if (figure_ != nullptr && figure_->ViewType == FigureKind::Histogram && canvas_->ImageFits()) {
             QPainter painter(&canvas_->Image());
             orvek::Repaint(painter, *figure_, plotArea_);
         }
@@ -369,29 +369,29 @@ void TCollectionForm::closeEvent(QCloseEvent* event) {
 }
 
 void TCollectionForm::SetBarType() {
-    figure_->SetViewType(TViewType::Bar);
+    figure_->SetViewType(FigureKind::Bar);
     DrawFigure();
 }
 
 void TCollectionForm::SetGraphType() {
-    figure_->SetViewType(TViewType::Graph);
+    figure_->SetViewType(FigureKind::Graph);
     DrawFigure();
 }
 
 void TCollectionForm::SetHistogramType() {
-    figure_->SetViewType(TViewType::Histogram);
+    figure_->SetViewType(FigureKind::Histogram);
     figure_->MakeHistograms();
     DrawFigure();
 }
 
 void TCollectionForm::NoneItemClick() {
-    figure_->SetViewType(TViewType::None);
+    figure_->SetViewType(FigureKind::None);
     DrawFigure();
 }
 
 void TCollectionForm::AxisItemClick() {
     const OrvekCollectionFigure& figure = *figure_;
-    const bool histogram = figure.ViewType == TViewType::Histogram;
+    const bool histogram = figure.ViewType == FigureKind::Histogram;
     if (histogram) {
         yMinEdit_->setText(QStringLiteral("0"));
         yMaxEdit_->setText(QStringLiteral("100"));
@@ -422,7 +422,7 @@ void TCollectionForm::AxisItemClick() {
 void TCollectionForm::GoAcceptValues() {
     OrvekCollectionFigure& figure = *figure_;
     // Each value is stored as soon as it converts; the first that does not stops here.
-    if (figure.ViewType == TViewType::Histogram) {
+    if (figure.ViewType == FigureKind::Histogram) {
         std::int64_t classes = 0;
         if (!ParseReal(xMinEdit_, figure.MinY)) return ShowInvalidValue();
         if (!ParseInteger(xRangeEdit_->text().toStdString(), classes) ||
@@ -490,12 +490,12 @@ void TCollectionForm::PaintWindow(QPainter& painter) {
 // The place is that of the frame, the size that of the window inside it: a window manager
 // tells the frame's size only some time after the window was shown, when a settings file has
 // long been read, so a frame size read back would make the window grow by its frame each time.
-TWindowGeometry TCollectionForm::Geometry() const {
+WindowGeometry TCollectionForm::Geometry() const {
     const QRect frame = frameGeometry();
     return {frame.top(), frame.left(), height(), width()};
 }
 
-void TCollectionForm::SetGeometry(const TWindowGeometry& geometry) {
+void TCollectionForm::SetGeometry(const WindowGeometry& geometry) {
     // No larger than the largest screen: a figure's pixels cost memory and drawing time.
     int widest = 0, highest = 0;
     for (const QScreen* screen : QGuiApplication::screens()) {

@@ -25,7 +25,7 @@ class QPushButton;
 namespace orvek {
 
 class TCollectionStatusBar;
-class TFigureCanvas;
+class FigureCanvas;
 
 class TCollectionForm : public QMainWindow, public FigureWindow {
 public:
@@ -41,8 +41,8 @@ public:
     void DrawFigure() override;
     void Repaint() override;
     // The frame's place and size on the screen.
-    TWindowGeometry Geometry() const override;
-    void SetGeometry(const TWindowGeometry& geometry) override;
+    WindowGeometry Geometry() const override;
+    void SetGeometry(const WindowGeometry& geometry) override;
 
     // Menu handlers.
     void SetBarType();
@@ -63,7 +63,7 @@ public:
 
     // The figure as drawn so far (pending drawing done first), for tests and screenshots.
     const QImage& FigureImage();
-    TPlotArea PlotArea() const override { return plotArea_; }
+    PlotRect PlotArea() const override { return plotArea_; }
     const std::vector<TCollectionStatusBar*>& StatusBars() const { return statusBars_; }
     OrvekCollectionFigure* Figure() const { return figure_; }
 
@@ -72,7 +72,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class TFigureCanvas;
+    friend class FigureCanvas;
     void CreateMenu();
     void CreateXYPanel();
     void LayOut();
@@ -83,12 +83,12 @@ private:
 
     OrvekCollectionFigure* figure_;
     std::vector<TCollectionStatusBar*> statusBars_; // in the order added; the last is the top one
-    TPlotArea plotArea_;
+    PlotRect plotArea_;
     bool fullDrawingPending_ = true;
     bool histogramStale_ = false;
 
     QWidget* client_ = nullptr;
-    TFigureCanvas* canvas_ = nullptr;
+    FigureCanvas* canvas_ = nullptr;
 
     QWidget* xyPanel_ = nullptr;
     QGroupBox* xValuesGroup_ = nullptr;

@@ -40,9 +40,9 @@ void DrawLine(QPainter& painter, std::int32_t x1, std::int32_t y1, std::int32_t 
     }
 }
 
-void DrawMarks(QPainter& painter, const std::vector<TAxisMark>& marks) {
+void DrawMarks(QPainter& painter, const std::vector<AxisMark>& marks) {
     const QFontMetrics metrics = painter.fontMetrics();
-    for (const TAxisMark& mark : marks) {
+    for (const AxisMark& mark : marks) {
         const QString text = QString::fromStdString(mark.Text);
         // Written on the background colour, as the window's canvas writes text.
         painter.fillRect(
@@ -63,14 +63,14 @@ int TextWidth(const QFontMetrics& metrics, const std::string& text) {
     return metrics.horizontalAdvance(QString::fromStdString(text));
 }
 
-void RepaintBars(QPainter& painter, OrvekCollectionFigure& figure, const TPlotArea& area) {
+void RepaintBars(QPainter& painter, OrvekCollectionFigure& figure, const PlotRect& area) {
     const double width = static_cast<double>(area.Right) - area.Left;
     const double dx = figure.MaxX - figure.MinX;
     std::int32_t w = dx != 0 ? TruncPixel(width / dx) : 2;
     if (w <= 1) w = 2;
 
     figure.RestartDraw = true;
-    const TFigureMapping mapping = Mapping(figure, area);
+    const FigureMapping mapping = Mapping(figure, area);
     const TObservation* o = nullptr;
     while (OrvekCollectionData* collection = figure.NextObservation(o)) {
         std::int32_t left = area.Left, right = area.Left + w;
@@ -84,8 +84,8 @@ void RepaintBars(QPainter& painter, OrvekCollectionFigure& figure, const TPlotAr
     }
 }
 
-void RepaintGraph(QPainter& painter, OrvekCollectionFigure& figure, const TPlotArea& area) {
-    const TFigureMapping mapping = Mapping(figure, area);
+void RepaintGraph(QPainter& painter, OrvekCollectionFigure& figure, const PlotRect& area) {
+    const FigureMapping mapping = Mapping(figure, area);
     for (OrvekCollectionData* collection : figure.Collections()) {
         const std::vector<TObservation>& observations = collection->Observations();
         const QColor color = ToQColor(collection->Color());
@@ -111,7 +111,7 @@ void RepaintGraph(QPainter& painter, OrvekCollectionFigure& figure, const TPlotA
     }
 }
 
-void RepaintHistogram(QPainter& painter, OrvekCollectionFigure& figure, const TPlotArea& area) {
+void RepaintHistogram(QPainter& painter, OrvekCollectionFigure& figure, const PlotRect& area) {
     const double height = static_cast<double>(area.Bottom) - area.Top;
     const std::int64_t classes = DrawnClasses(figure);
     std::int64_t w =
@@ -172,11 +172,11 @@ void RepaintHistogram(QPainter& painter, OrvekCollectionFigure& figure, const TP
 
 } // namespace
 
-TFigureMapping Mapping(const OrvekCollectionFigure& figure, const TPlotArea& area) {
+FigureMapping Mapping(const OrvekCollectionFigure& figure, const PlotRect& area) {
     return {figure.ViewType, figure.MinX, figure.MaxX, figure.MinY, figure.MaxY, area};
 }
 
-QColor ToQColor(TColor color) {
+QColor ToQColor(SettingsColor color) {
     const auto bits = static_cast<std::uint32_t>(color);
     return QColor(static_cast<int>(bits & 0xFF), static_cast<int>((bits >> 8) & 0xFF),
                   static_cast<int>((bits >> 16) & 0xFF));
@@ -200,7 +200,7 @@ struct TextSpan {
 // Leaves out the texts of marks that would overlap a text kept before them, keeping the
 // first and the last (the axis's ends); their ticks stay. A label written over another
 // reads as neither.
-template <typename Span> void LeaveOutOverlappingTexts(std::vector<TAxisMark>& marks, Span span) {
+template <typename Span> void LeaveOutOverlappingTexts(std::vector<AxisMark>& marks, Span span) {
     if (marks.size() < 2) return;
     std::vector<std::size_t> kept{0};
     for (std::size_t i = 1; i + 1 < marks.size(); ++i)
@@ -222,7 +222,7 @@ constexpr int LabelGap = 4;
 
 // The label of the Y axis's mark i (0 at the bottom, 10 at the top).
 std::string YAxisText(const OrvekCollectionFigure& figure, int i) {
-    return figure.ViewType == TViewType::Histogram
+    return figure.ViewType == FigureKind::Histogram
                ? std::to_string(10 * i) + "%"
                : FormatFixed(figure.MinY + i * (figure.MaxY - figure.MinY) / 10, 1);
 }
@@ -230,18 +230,18 @@ std::string YAxisText(const OrvekCollectionFigure& figure, int i) {
 } // namespace
 
 std::int32_t PlotLeft(const OrvekCollectionFigure& figure, const QFontMetrics& metrics) {
-    std::int32_t left = TPlotArea().Left;
+    std::int32_t left = PlotRect().Left;
     for (int i = 0; i <= 10; ++i)
         left = std::max(left, TextWidth(metrics, YAxisText(figure, i)) + 5 + 1);
     return std::min(left, PixelLimit);
 }
 
-std::vector<TAxisMark> YAxisMarks(const OrvekCollectionFigure& figure, const TPlotArea& area,
+std::vector<AxisMark> YAxisMarks(const OrvekCollectionFigure& figure, const PlotRect& area,
                                   const QFontMetrics& metrics) {
-    std::vector<TAxisMark> marks;
+    std::vector<AxisMark> marks;
     const double step = (static_cast<double>(area.Bottom) - area.Top + 1) / 10;
     for (int i = 0; i <= 10; ++i) {
-        TAxisMark mark;
+        AxisMark mark;
         mark.Text = YAxisText(figure, i);
         const std::int32_t ty = TruncPixel(area.Bottom - i * step);
         mark.TextLeft = area.Left - TextWidth(metrics, mark.Text) - 5;
@@ -253,25 +253,25 @@ std::vector<TAxisMark> YAxisMarks(const OrvekCollectionFigure& figure, const TPl
         marks.push_back(std::move(mark));
     }
     const std::int64_t height = metrics.height();
-    LeaveOutOverlappingTexts(marks, [height](const TAxisMark& mark) {
+    LeaveOutOverlappingTexts(marks, [height](const AxisMark& mark) {
         return TextSpan{mark.TextTop, mark.TextTop + height};
     });
     return marks;
 }
 
-std::vector<TAxisMark> XAxisMarks(const OrvekCollectionFigure& figure, const TPlotArea& area,
+std::vector<AxisMark> XAxisMarks(const OrvekCollectionFigure& figure, const PlotRect& area,
                                   const QFontMetrics& metrics) {
-    std::vector<TAxisMark> marks;
+    std::vector<AxisMark> marks;
     const double width = static_cast<double>(area.Right) - area.Left;
     std::int32_t n = 10;
     double step = width / 10;
-    if (figure.ViewType == TViewType::Histogram) {
+    if (figure.ViewType == FigureKind::Histogram) {
         n = DrawnClasses(figure) > 0 ? DrawnClasses(figure) : 1;
         step = width / n;
     }
     for (std::int32_t i = 0; i <= n; ++i) {
-        TAxisMark mark;
-        mark.Text = figure.ViewType == TViewType::Histogram
+        AxisMark mark;
+        mark.Text = figure.ViewType == FigureKind::Histogram
                         ? FormatFixed(figure.MinY + i * figure.ClassWidth, 1)
                         : FormatFixed(figure.MinX + i * (figure.MaxX - figure.MinX) / 10, 1);
         const double x = area.Left + i * step;
@@ -283,7 +283,7 @@ std::vector<TAxisMark> XAxisMarks(const OrvekCollectionFigure& figure, const TPl
         mark.TickY2 = area.Bottom + 4;
         marks.push_back(std::move(mark));
     }
-    LeaveOutOverlappingTexts(marks, [&metrics](const TAxisMark& mark) {
+    LeaveOutOverlappingTexts(marks, [&metrics](const AxisMark& mark) {
         return TextSpan{mark.TextLeft,
                         std::int64_t{mark.TextLeft} + TextWidth(metrics, mark.Text) + LabelGap};
     });
@@ -304,14 +304,14 @@ void DrawRectangle(QPainter& painter, std::int32_t left, std::int32_t top, std::
 }
 
 void DrawFigure(QPainter& painter, std::int32_t width, std::int32_t height, OrvekCollectionFigure* figure,
-                const TPlotArea& area, bool hasCollections) {
+                const PlotRect& area, bool hasCollections) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setFont(FigureFont());
     painter.fillRect(QRect(0, 0, width, height), White);
     if (hasCollections && figure != nullptr) {
         painter.fillRect(QRect(area.Left, area.Top, area.Right - area.Left, area.Bottom - area.Top), White);
-        if (figure->ViewType != TViewType::None) {
+        if (figure->ViewType != FigureKind::None) {
             DrawLine(painter, area.Left, area.Bottom, area.Right, area.Bottom, Black);
             DrawLine(painter, area.Left, area.Top, area.Left, area.Bottom, Black);
             const QFontMetrics metrics = painter.fontMetrics();
@@ -319,24 +319,24 @@ void DrawFigure(QPainter& painter, std::int32_t width, std::int32_t height, Orve
             DrawMarks(painter, XAxisMarks(*figure, area, metrics));
         }
     }
-    if (figure != nullptr && figure->ViewType != TViewType::None) Repaint(painter, *figure, area);
+    if (figure != nullptr && figure->ViewType != FigureKind::None) Repaint(painter, *figure, area);
     painter.restore();
 }
 
-void Repaint(QPainter& painter, OrvekCollectionFigure& figure, const TPlotArea& area) {
+void Repaint(QPainter& painter, OrvekCollectionFigure& figure, const PlotRect& area) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     switch (figure.ViewType) {
-    case TViewType::Bar:
+    case FigureKind::Bar:
         RepaintBars(painter, figure, area);
         break;
-    case TViewType::Graph:
+    case FigureKind::Graph:
         RepaintGraph(painter, figure, area);
         break;
-    case TViewType::Histogram:
+    case FigureKind::Histogram:
         RepaintHistogram(painter, figure, area);
         break;
-    case TViewType::None:
+    case FigureKind::None:
         break;
     }
     painter.restore();

@@ -31,7 +31,7 @@ class OrvekCollectionFigure;
 inline constexpr std::int32_t RightMargin = 10;
 
 // A colour in the 0x00BBGGRR encoding (255 is red) as a QColor.
-QColor ToQColor(TColor color);
+QColor ToQColor(SettingsColor color);
 
 // The figure window's font: about 8 points on a screen, given in pixels so that it scales
 // with a window/viewport mapping (printing) instead of with the device's resolution.
@@ -39,7 +39,7 @@ QFont FigureFont();
 
 // One axis label with its tick: the text's top-left corner and the tick line from
 // (TickX1, TickY1) to (TickX2, TickY2), its end point excluded.
-struct TAxisMark {
+struct AxisMark {
     std::string Text;
     std::int32_t TextLeft = 0;
     std::int32_t TextTop = 0;
@@ -49,9 +49,9 @@ struct TAxisMark {
 // The labels and ticks of the Y axis (11: 0% ... 100% for a histogram, MinY ... MaxY
 // otherwise) and of the X axis (the class edges for a histogram, 11 from MinX to MaxX
 // otherwise), placed with the text widths of `metrics`.
-std::vector<TAxisMark> YAxisMarks(const OrvekCollectionFigure& figure, const TPlotArea& area,
+std::vector<AxisMark> YAxisMarks(const OrvekCollectionFigure& figure, const PlotRect& area,
                                   const QFontMetrics& metrics);
-std::vector<TAxisMark> XAxisMarks(const OrvekCollectionFigure& figure, const TPlotArea& area,
+std::vector<AxisMark> XAxisMarks(const OrvekCollectionFigure& figure, const PlotRect& area,
                                   const QFontMetrics& metrics);
 // Labels that would overlap the one before them are left out (their text is empty, their
 // tick stays); the first and the last are kept. An X label stays within the client area,
@@ -71,15 +71,15 @@ void DrawRectangle(QPainter& painter, std::int32_t left, std::int32_t top, std::
 // `hasCollections`, the axes, labels and ticks of the figure's view and the figure's
 // collections (Repaint). `figure` may be none: a window without a figure is plain white.
 void DrawFigure(QPainter& painter, std::int32_t width, std::int32_t height, OrvekCollectionFigure* figure,
-                const TPlotArea& area, bool hasCollections);
+                const PlotRect& area, bool hasCollections);
 
 // The figure's collections in its current view over what is there: for Bar and Graph only
 // the newest observation while the figure's FValueAdded is set, else all of them; the
 // histogram's columns are cleared and drawn anew. Moves the figure's drawing state (the bar
 // iterator, the graph's last points, the class fractions).
-void Repaint(QPainter& painter, OrvekCollectionFigure& figure, const TPlotArea& area);
+void Repaint(QPainter& painter, OrvekCollectionFigure& figure, const PlotRect& area);
 
 // Where `figure` puts observations on `area`.
-TFigureMapping Mapping(const OrvekCollectionFigure& figure, const TPlotArea& area);
+FigureMapping Mapping(const OrvekCollectionFigure& figure, const PlotRect& area);
 
 } // namespace orvek

@@ -27,13 +27,13 @@ constexpr int RowHeight = 16;
 const QString SettingsFilter = QStringLiteral("orvek collection settings (*.ocs)");
 
 // The inverse of ToQColor: colours are kept as 0x00BBGGRR.
-TColor FromQColor(const QColor& color) {
+SettingsColor FromQColor(const QColor& color) {
     return color.red() | (color.green() << 8) | (color.blue() << 16);
 }
 
 TGraphicsForm::Dialogs StandardDialogs(QWidget* parent) {
     TGraphicsForm::Dialogs dialogs;
-    dialogs.ChooseColor = [parent](TColor initial) -> std::optional<TColor> {
+    dialogs.ChooseColor = [parent](SettingsColor initial) -> std::optional<SettingsColor> {
         const QColor chosen = QColorDialog::getColor(ToQColor(initial), parent);
         if (!chosen.isValid()) return std::nullopt;
         return FromQColor(chosen);
@@ -56,7 +56,7 @@ TGraphicsForm::Dialogs StandardDialogs(QWidget* parent) {
 
 } // namespace
 
-TGraphicsForm::TGraphicsForm(TCollectionList& collections, FigureWindowFactory makeWindow)
+TGraphicsForm::TGraphicsForm(CollectionRegistry& collections, FigureWindowFactory makeWindow)
     : collections_(collections), arrangement_(collections, std::move(makeWindow)) {
     GoCreateGraphicsForm();
     dialogs_ = StandardDialogs(this);

@@ -31,13 +31,13 @@ public:
 
     // The dialogs the window opens; tests hand in their own answers.
     struct Dialogs {
-        std::function<std::optional<TColor>(TColor initial)> ChooseColor;
+        std::function<std::optional<SettingsColor>(SettingsColor initial)> ChooseColor;
         std::function<QString()> ChooseSaveFile; // empty: cancelled
         std::function<QString()> ChooseLoadFile;
     };
 
     // Follows `collections`' rows from now on, and makes figure windows with `makeWindow`.
-    TGraphicsForm(TCollectionList& collections, FigureWindowFactory makeWindow);
+    TGraphicsForm(CollectionRegistry& collections, FigureWindowFactory makeWindow);
     ~TGraphicsForm() override;
 
     void SetDialogs(Dialogs dialogs) { dialogs_ = std::move(dialogs); }
@@ -95,7 +95,7 @@ private:
     OrvekCollection* RowCollection(int row) const; // none for the header and the empty row
     void ShowError(const QString& text);
 
-    TCollectionList& collections_;
+    CollectionRegistry& collections_;
     FigureArrangement arrangement_;
     Dialogs dialogs_;
     QTableWidget* grid_ = nullptr;

@@ -144,7 +144,7 @@ int Run(const halvo::BatchOptions& options) {
     BatchHost host(progress ? &*progress : nullptr);
     std::vector<std::string> csvProblems; // files that could not be begun
     const std::int32_t replication = options.experiment.replication.value_or(0);
-    std::unique_ptr<TWarmUp> warmUp;
+    std::unique_ptr<WarmUp> warmUp;
     HeadlessProgram program(
         {[&trace, &options, &csvProblems, replication, &warmUp] {
              SetModelName("halvo");

@@ -11,24 +11,24 @@ using namespace orvek;
 namespace halvo {
 namespace {
 
-using L = THalvoLayout;
+using L = HalvoLayout;
 
 float Lerp(float from, float to, double f) {
     return static_cast<float>(from + (to - from) * f);
 }
 
-TPoint3D Lerp(TPoint3D from, TPoint3D to, double f) {
-    return TPoint3D{Lerp(from.X, to.X, f), Lerp(from.Y, to.Y, f), Lerp(from.Z, to.Z, f)};
+Point3D Lerp(Point3D from, Point3D to, double f) {
+    return Point3D{Lerp(from.X, to.X, f), Lerp(from.Y, to.Y, f), Lerp(from.Z, to.Z, f)};
 }
 
 // The part of the lock keeper's current hold already gone, 0 to 1.
-double Progress(const TLockActivity& activity, double now) {
+double Progress(const LockActivity& activity, double now) {
     if (activity.End <= activity.Start) return 1.0;
     return std::clamp((now - activity.Start) / (activity.End - activity.Start), 0.0, 1.0);
 }
 
-bool Crossing(TLockPhase phase) {
-    return phase == TLockPhase::Crossing || phase == TLockPhase::CrossingEmpty;
+bool Crossing(LockPhase phase) {
+    return phase == LockPhase::Crossing || phase == LockPhase::CrossingEmpty;
 }
 
 // Away from the lock on `side`: -1 on the left, 1 on the right.
@@ -38,22 +38,22 @@ float Outwards(std::int32_t side) {
 
 // A waiting ship of `length` on `side` with `ahead` length units of ships and gaps before it
 // in its queue, `since` time units after it joined the queue.
-TShipView Waiting(const TShip& ship, std::int32_t side, float ahead, double since) {
+ShipView Waiting(const TShip& ship, std::int32_t side, float ahead, double since) {
     const float out = Outwards(side);
     const float length = static_cast<float>(ship.Length);
-    const TPoint3D berth{out * (L::BerthStart + ahead + length / 2),
+    const Point3D berth{out * (L::BerthStart + ahead + length / 2),
                          L::WaterLevel[static_cast<std::size_t>(side)], L::BerthZ};
-    if (since >= L::ArrivalTime) return TShipView{&ship, TShipPlace::Waiting, berth};
-    const TPoint3D far{berth.X + out * L::Approach, berth.Y, berth.Z};
-    return TShipView{&ship, TShipPlace::Arriving, Lerp(far, berth, std::max(since, 0.0) / L::ArrivalTime)};
+    if (since >= L::ArrivalTime) return ShipView{&ship, ShipPlace::Waiting, berth};
+    const Point3D far{berth.X + out * L::Approach, berth.Y, berth.Z};
+    return ShipView{&ship, ShipPlace::Arriving, Lerp(far, berth, std::max(since, 0.0) / L::ArrivalTime)};
 }
 
 // A ship in the chamber that ships entered from `entrySide`, with `ahead` length units of
 // ships and gaps between it and the far gate.
-TPoint3D InChamber(const TShip& ship, std::int32_t entrySide, float ahead, float level) {
+Point3D InChamber(const TShip& ship, std::int32_t entrySide, float ahead, float level) {
     const float forwards = -Outwards(entrySide);
     const float bow = forwards * (L::ChamberEnd - L::Gap - ahead);
-    return TPoint3D{bow - forwards * static_cast<float>(ship.Length) / 2, level, L::FairwayZ};
+    return Point3D{bow - forwards * static_cast<float>(ship.Length) / 2, level, L::FairwayZ};
 }
 
 float Room(const TShip& ship) {
@@ -64,26 +64,26 @@ float Room(const TShip& ship) {
 // bottom; faces longer than `tile` are cut into tiles, which keeps the depth the renderer
 // interpolates over a face close to the true one.
 template <class Sink>
-void AddQuad(Sink& sink, TPoint3D o, TPoint3D u, TPoint3D v, TColour colour, float tile) {
-    const auto pieces = [tile](TPoint3D w) {
+void AddQuad(Sink& sink, Point3D o, Point3D u, Point3D v, PackedColour colour, float tile) {
+    const auto pieces = [tile](Point3D w) {
         const float length = std::sqrt(w.X * w.X + w.Y * w.Y + w.Z * w.Z);
         return std::max(1, static_cast<int>(std::ceil(length / tile)));
     };
     const int nu = pieces(u), nv = pieces(v);
-    const TPoint3D du{u.X / nu, u.Y / nu, u.Z / nu}, dv{v.X / nv, v.Y / nv, v.Z / nv};
+    const Point3D du{u.X / nu, u.Y / nu, u.Z / nu}, dv{v.X / nv, v.Y / nv, v.Z / nv};
     for (int i = 0; i < nu; ++i) {
         for (int j = 0; j < nv; ++j) {
-            const TPoint3D a{o.X + i * du.X + j * dv.X, o.Y + i * du.Y + j * dv.Y, o.Z + i * du.Z + j * dv.Z};
-            const TPoint3D b{a.X + du.X, a.Y + du.Y, a.Z + du.Z};
-            const TPoint3D c{b.X + dv.X, b.Y + dv.Y, b.Z + dv.Z};
-            const TPoint3D d{a.X + dv.X, a.Y + dv.Y, a.Z + dv.Z};
+            const Point3D a{o.X + i * du.X + j * dv.X, o.Y + i * du.Y + j * dv.Y, o.Z + i * du.Z + j * dv.Z};
+            const Point3D b{a.X + du.X, a.Y + du.Y, a.Z + du.Z};
+            const Point3D c{b.X + dv.X, b.Y + dv.Y, b.Z + dv.Z};
+            const Point3D d{a.X + dv.X, a.Y + dv.Y, a.Z + dv.Z};
             sink(a, b, c, d, colour);
         }
     }
 }
 
 template <class Sink>
-void AddBox(Sink& sink, TPoint3D min, TPoint3D max, TColour colour, float tile = 1.0e9f) {
+void AddBox(Sink& sink, Point3D min, Point3D max, PackedColour colour, float tile = 1.0e9f) {
     const float dx = max.X - min.X, dy = max.Y - min.Y, dz = max.Z - min.Z;
     AddQuad(sink, {min.X, min.Y, max.Z}, {dx, 0, 0}, {0, dy, 0}, colour, tile);  // front
     AddQuad(sink, {max.X, min.Y, min.Z}, {-dx, 0, 0}, {0, dy, 0}, colour, tile); // back
@@ -94,23 +94,23 @@ void AddBox(Sink& sink, TPoint3D min, TPoint3D max, TColour colour, float tile =
 
 // A level surface of water or land.
 template <class Sink>
-void AddSurface(Sink& sink, float x0, float x1, float y, float z0, float z1, TColour colour, float tile) {
+void AddSurface(Sink& sink, float x0, float x1, float y, float z0, float z1, PackedColour colour, float tile) {
     AddQuad(sink, {x0, y, z1}, {x1 - x0, 0, 0}, {0, 0, z0 - z1}, colour, tile);
 }
 
 // Adds to a polygon set.
 struct IntoSet {
     TPolygonSet& set;
-    void operator()(TPoint3D a, TPoint3D b, TPoint3D c, TPoint3D d, TColour colour) {
+    void operator()(Point3D a, Point3D b, Point3D c, Point3D d, PackedColour colour) {
         set.AddQuad(a, b, c, d, colour);
     }
 };
 
 // Adds to the scene's static sets, opening a new one whenever one is full.
 struct IntoStatic {
-    TAnimationScene& scene;
-    TStaticEntry* entry = nullptr;
-    void operator()(TPoint3D a, TPoint3D b, TPoint3D c, TPoint3D d, TColour colour) {
+    Scene& scene;
+    StaticEntry* entry = nullptr;
+    void operator()(Point3D a, Point3D b, Point3D c, Point3D d, PackedColour colour) {
         if (entry == nullptr || !entry->Set.AddQuad(a, b, c, d, colour)) {
             entry = &scene.AddStatic(rmSolidShade);
             entry->Set.AddQuad(a, b, c, d, colour);
@@ -119,17 +119,17 @@ struct IntoStatic {
 };
 
 // The light only ever moves a colour towards white, so they start dark.
-constexpr TColour Land = RGBColour(25, 75, 15);
-constexpr TColour Stone = RGBColour(110, 105, 95);
-constexpr TColour Water = RGBColour(10, 35, 115);
-constexpr TColour GateColour = RGBColour(190, 30, 20);
-constexpr TColour Steel = RGBColour(60, 60, 70);
-constexpr std::array<TColour, 2> HullColour{RGBColour(200, 70, 20), RGBColour(210, 170, 10)};
-constexpr TColour Cabin = RGBColour(225, 225, 220);
-constexpr TColour Brick = RGBColour(150, 70, 50);
-constexpr TColour Roof = RGBColour(70, 40, 35);
-constexpr TColour Sky = RGBColour(25, 35, 60);
-constexpr TColour Tree = RGBColour(10, 45, 10);
+constexpr PackedColour Land = RGBColour(25, 75, 15);
+constexpr PackedColour Stone = RGBColour(110, 105, 95);
+constexpr PackedColour Water = RGBColour(10, 35, 115);
+constexpr PackedColour GateColour = RGBColour(190, 30, 20);
+constexpr PackedColour Steel = RGBColour(60, 60, 70);
+constexpr std::array<PackedColour, 2> HullColour{RGBColour(200, 70, 20), RGBColour(210, 170, 10)};
+constexpr PackedColour Cabin = RGBColour(225, 225, 220);
+constexpr PackedColour Brick = RGBColour(150, 70, 50);
+constexpr PackedColour Roof = RGBColour(70, 40, 35);
+constexpr PackedColour Sky = RGBColour(25, 35, 60);
+constexpr PackedColour Tree = RGBColour(10, 45, 10);
 constexpr float Tile = 40.0f;
 constexpr float CanalNear = 11.0f; // the near bank outside the lock, in z
 constexpr float CanalFar = -20.0f; // the far bank (the waiting ships' quay)
@@ -138,7 +138,7 @@ constexpr float FarBank = -140.0f; // below the sky in which the window writes t
 constexpr float Reach = 420.0f;    // the canal and its banks end here, out of sight
 constexpr float Floor = -3.0f;     // the bottom of walls and gates, under water
 
-void BuildScenery(TAnimationScene& scene) {
+void BuildScenery(Scene& scene) {
     IntoStatic sink{scene};
     // The banks, then the lock walls between them and the chamber.
     // The far bank ends below the top of the window's frame: the clock is written there
@@ -179,9 +179,9 @@ void BuildScenery(TAnimationScene& scene) {
 
 } // namespace
 
-TLockView ViewOfLock(const HalvoModel& model, double now) {
-    TLockView view;
-    const TLockActivity& activity = model.Activity;
+LockView ViewOfLock(const HalvoModel& model, double now) {
+    LockView view;
+    const LockActivity& activity = model.Activity;
     const std::int32_t side = model.KeeperSide;
     const std::int32_t other = 1 - side;
     const double progress = Progress(activity, now);
@@ -214,64 +214,64 @@ TLockView ViewOfLock(const HalvoModel& model, double now) {
 
     // Ships leave the lock on the side they did not enter from; the keeper changes sides after
     // the crossing, before the first ship sails out.
-    const std::int32_t entrySide = activity.Phase == TLockPhase::SailingOut ? other : side;
+    const std::int32_t entrySide = activity.Phase == LockPhase::SailingOut ? other : side;
     const TShip* moving = activity.Ship;
     float ahead = 0.0f;
-    if (activity.Phase == TLockPhase::SailingOut && moving != nullptr)
+    if (activity.Phase == LockPhase::SailingOut && moving != nullptr)
         ahead = Room(*moving) * static_cast<float>(1.0 - progress); // the others move up behind it
     const OrvekQueue& lock = *model.ModelQueues[Lock];
     for (OrvekElement* e = lock.FirstElement(); e != nullptr; e = lock.Successor(e)) {
         const auto& ship = static_cast<const TShip&>(*e);
         view.Ships.push_back(
-            TShipView{&ship, TShipPlace::InLock, InChamber(ship, entrySide, ahead, view.ChamberLevel)});
+            ShipView{&ship, ShipPlace::InLock, InChamber(ship, entrySide, ahead, view.ChamberLevel)});
         ahead += Room(ship);
     }
 
-    if (moving != nullptr && activity.Phase == TLockPhase::SailingIn) {
+    if (moving != nullptr && activity.Phase == LockPhase::SailingIn) {
         // From the head of its queue as it was when it set off, to behind the ships in the lock.
-        TShipView from = Waiting(*moving, side, 0.0f, activity.Start - moving->CreationTime);
-        const TPoint3D to = InChamber(*moving, entrySide, ahead, view.ChamberLevel);
-        view.Ships.push_back(TShipView{moving, TShipPlace::SailingIn, Lerp(from.Position, to, progress)});
-    } else if (moving != nullptr && activity.Phase == TLockPhase::SailingOut) {
-        const TPoint3D from = InChamber(*moving, entrySide, 0.0f, view.ChamberLevel);
-        const TPoint3D to{Outwards(side) * L::ExitX, here, L::FairwayZ};
-        view.Ships.push_back(TShipView{moving, TShipPlace::SailingOut, Lerp(from, to, progress)});
+        ShipView from = Waiting(*moving, side, 0.0f, activity.Start - moving->CreationTime);
+        const Point3D to = InChamber(*moving, entrySide, ahead, view.ChamberLevel);
+        view.Ships.push_back(ShipView{moving, ShipPlace::SailingIn, Lerp(from.Position, to, progress)});
+    } else if (moving != nullptr && activity.Phase == LockPhase::SailingOut) {
+        const Point3D from = InChamber(*moving, entrySide, 0.0f, view.ChamberLevel);
+        const Point3D to{Outwards(side) * L::ExitX, here, L::FairwayZ};
+        view.Ships.push_back(ShipView{moving, ShipPlace::SailingOut, Lerp(from, to, progress)});
     }
     return view;
 }
 
-THalvoScene::THalvoScene(TAnimationScene& scene) : scene_(scene) {
+HalvoScene::HalvoScene(Scene& scene) : scene_(scene) {
     BuildScenery(scene);
     chamberWater_ = &scene.AddMoving();
     TPolygonSet& water = chamberWater_->AddPart(Water, rmSolidShade).Set;
     IntoSet intoWater{water};
     AddSurface(intoWater, -L::GateX, L::GateX, 0.0f, -L::ChamberHalfWidth, L::ChamberHalfWidth, Water, Tile);
     for (const int side : {0, 1}) {
-        TMovingObject& gate = scene.AddMoving();
+        MovingObject& gate = scene.AddMoving();
         IntoSet into{gate.AddPart(GateColour, rmSolidShade).Set};
         // A shut gate stands a little above the walls, so that it shows from afar.
         AddBox(into, {-1.0f, Floor, -L::ChamberHalfWidth}, {1.0f, L::Ground + 1.5f, L::ChamberHalfWidth},
                GateColour);
-        gate.MoveTo(TPoint3D{side == 0 ? -L::GateX : L::GateX, 0.0f, 0.0f});
+        gate.MoveTo(Point3D{side == 0 ? -L::GateX : L::GateX, 0.0f, 0.0f});
         gates_[static_cast<std::size_t>(side)] = &gate;
     }
     // Above the middle of the canal and in front of it, looking down on the lock and on both
     // waiting areas, far enough back that four ships of the usual length waiting on either
     // side are in view. The light comes low from behind on the right: tops are lit a little,
     // the faces towards the camera not at all, so the boxes stand out from the water.
-    scene.StartView = TSceneView{TPoint3D{0.0f, 168.0f, 224.0f}, TPoint3D{-33.0f, 0.0f, 0.0f},
-                                 TPoint3D{55.0f, 20.0f, -81.0f}, Sky};
+    scene.StartView = SceneView{Point3D{0.0f, 168.0f, 224.0f}, Point3D{-33.0f, 0.0f, 0.0f},
+                                 Point3D{55.0f, 20.0f, -81.0f}, Sky};
 }
 
-void THalvoScene::BeforeFrame(TAnimationScene& /*scene*/) {
+void HalvoScene::BeforeFrame(Scene& /*scene*/) {
     // A paced run draws the time between two events too: the ships move on between them.
     Show(ViewOfLock(Model(), AnimationFrameTime()));
 }
 
-void THalvoScene::Shape(Box& box, const TShip& ship) {
+void HalvoScene::Shape(Box& box, const TShip& ship) {
     box.Length = ship.Length;
     box.Side = ship.Side;
-    TScenePart& part = *box.Object->Parts.front();
+    ScenePart& part = *box.Object->Parts.front();
     part.Set = TPolygonSet();
     part.Colour = HullColour[ship.Side == 0 ? 0 : 1];
     IntoSet into{part.Set};
@@ -283,18 +283,18 @@ void THalvoScene::Shape(Box& box, const TShip& ship) {
     AddBox(into, {stern, L::HullHeight, -2.5f}, {stern + length, L::HullHeight + 2.5f, 2.5f}, Cabin);
 }
 
-void THalvoScene::Show(const TLockView& view) {
-    chamberWater_->MoveTo(TPoint3D{0.0f, view.ChamberLevel, 0.0f});
+void HalvoScene::Show(const LockView& view) {
+    chamberWater_->MoveTo(Point3D{0.0f, view.ChamberLevel, 0.0f});
     for (const int side : {0, 1}) {
         const float x = side == 0 ? -L::GateX : L::GateX;
         const std::size_t s = static_cast<std::size_t>(side);
         gates_[s]->MoveTo(
-            TPoint3D{x, view.GateOpen[s] ? L::GateLift : L::GateLift * view.GateLifted[s], 0.0f});
+            Point3D{x, view.GateOpen[s] ? L::GateLift : L::GateLift * view.GateLifted[s], 0.0f});
     }
     for (std::size_t i = 0; i < view.Ships.size(); ++i) {
-        const TShipView& ship = view.Ships[i];
+        const ShipView& ship = view.Ships[i];
         if (i == ships_.size()) {
-            TMovingObject& object = scene_.AddMoving();
+            MovingObject& object = scene_.AddMoving();
             object.AddPart(0, rmSolidShade);
             ships_.push_back(Box{&object, -1.0, -1});
         }
@@ -310,8 +310,8 @@ void THalvoScene::Show(const TLockView& view) {
 
 void HalvoWithSceneStartUp() {
     HalvoStartUp();
-    TAnimationScene& scene = AnimationScene();
-    scene.SetUpdater(std::make_unique<THalvoScene>(scene));
+    Scene& scene = AnimationScene();
+    scene.SetUpdater(std::make_unique<HalvoScene>(scene));
 }
 
 void HalvoWithSceneShutDown() {

@@ -19,7 +19,7 @@ namespace halvo {
 
 // The ground plan, in the ships' length units. The canal runs along x, the left water at
 // negative x; y points up and z towards the camera the window starts with.
-struct THalvoLayout {
+struct HalvoLayout {
     static constexpr float ChamberEnd = 36.0f;      // the chamber runs from -ChamberEnd to ChamberEnd
     static constexpr float ChamberHalfWidth = 7.0f; // across, in z
     static constexpr float GateX = 37.5f;           // the middle of each gate, on either side
@@ -38,54 +38,54 @@ struct THalvoLayout {
     static constexpr float HullHeight = 2.5f;
 };
 
-enum class TShipPlace { Arriving, Waiting, SailingIn, InLock, SailingOut };
+enum class ShipPlace { Arriving, Waiting, SailingIn, InLock, SailingOut };
 
-struct TShipView {
+struct ShipView {
     const TShip* Ship;
-    TShipPlace Place;
-    orvek::TPoint3D Position; // the middle of the hull's bottom, on the water
+    ShipPlace Place;
+    orvek::Point3D Position; // the middle of the hull's bottom, on the water
 };
 
 // Where everything is at one clock.
-struct TLockView {
+struct LockView {
     float ChamberLevel = 0.0f;
     std::array<bool, 2> GateOpen{};    // open for ships to pass
     std::array<float, 2> GateLifted{}; // a gate going down or up: how far up, 0 to 1
-    std::vector<TShipView> Ships;      // waiting left, waiting right, in the lock, the one sailing in or out
+    std::vector<ShipView> Ships;      // waiting left, waiting right, in the lock, the one sailing in or out
 };
 
-TLockView ViewOfLock(const HalvoModel& model, double now);
+LockView ViewOfLock(const HalvoModel& model, double now);
 
 // The scene's objects in an animation scene, kept up to date from the model before each frame.
-class THalvoScene : public orvek::TSceneUpdater {
+class HalvoScene : public orvek::SceneUpdater {
 public:
     // Builds the banks, walls, gates and chamber water into `scene`, and its start view.
-    explicit THalvoScene(orvek::TAnimationScene& scene);
+    explicit HalvoScene(orvek::Scene& scene);
 
-    void BeforeFrame(orvek::TAnimationScene& scene) override;
+    void BeforeFrame(orvek::Scene& scene) override;
     // Places the gates, the chamber's water and one box per ship of `view`.
-    void Show(const TLockView& view);
+    void Show(const LockView& view);
 
-    const orvek::TMovingObject& Gate(int side) const { return *gates_[static_cast<std::size_t>(side)]; }
-    const orvek::TMovingObject& ChamberWater() const { return *chamberWater_; }
+    const orvek::MovingObject& Gate(int side) const { return *gates_[static_cast<std::size_t>(side)]; }
+    const orvek::MovingObject& ChamberWater() const { return *chamberWater_; }
     // The ship boxes made so far; the first ShipsShown of them show the ships of the last view,
     // in its order, and the others are hidden.
     std::size_t ShipBoxes() const { return ships_.size(); }
     std::size_t ShipsShown() const { return shown_; }
-    const orvek::TMovingObject& ShipBox(std::size_t i) const { return *ships_[i].Object; }
+    const orvek::MovingObject& ShipBox(std::size_t i) const { return *ships_[i].Object; }
     double ShipBoxLength(std::size_t i) const { return ships_[i].Length; }
 
 private:
     struct Box {
-        orvek::TMovingObject* Object;
+        orvek::MovingObject* Object;
         double Length;
         std::int32_t Side;
     };
     void Shape(Box& box, const TShip& ship);
 
-    orvek::TAnimationScene& scene_;
-    std::array<orvek::TMovingObject*, 2> gates_{};
-    orvek::TMovingObject* chamberWater_ = nullptr;
+    orvek::Scene& scene_;
+    std::array<orvek::MovingObject*, 2> gates_{};
+    orvek::MovingObject* chamberWater_ = nullptr;
     std::vector<Box> ships_;
     std::size_t shown_ = 0;
 };

@@ -58,15 +58,15 @@ TLockKeeper::TLockKeeper() : OrvekElement("LockKeeper", &TLockKeeper::Process) {
 void TLockKeeper::Process() {
     for (;;) {
         while (Queue(LeftArrivals).Length() == 0 && Queue(RightArrivals).Length() == 0) {
-            model->Activity = TLockActivity{TLockPhase::Idle, Now(), Now(), nullptr};
+            model->Activity = LockActivity{LockPhase::Idle, Now(), Now(), nullptr};
             StandBy();
         }
         if (Queue(model->KeeperSide).Length() == 0) {
-            Busy(TLockPhase::CrossingEmpty, CrossingTime);
+            Busy(LockPhase::CrossingEmpty, CrossingTime);
             model->KeeperSide = 1 - model->KeeperSide;
         }
         FillLock();
-        Busy(TLockPhase::Crossing, CrossingTime);
+        Busy(LockPhase::Crossing, CrossingTime);
         model->KeeperSide = 1 - model->KeeperSide;
         EmptyLock();
     }
@@ -85,7 +85,7 @@ void TLockKeeper::FillLock() {
             room -= ship->Length;
             Collection(side).Collect(Now(), Now() - ship->QueueTime(arrivals));
             arrivals.Remove(ship);
-            Busy(TLockPhase::SailingIn, SailingTime, ship);
+            Busy(LockPhase::SailingIn, SailingTime, ship);
             Queue(Lock).AddToTail(ship);
         }
         ship = next;
@@ -97,15 +97,15 @@ void TLockKeeper::EmptyLock() {
     while (lock.Length() > 0) {
         auto* ship = static_cast<TShip*>(lock.FirstElement());
         lock.Remove(ship);
-        Busy(TLockPhase::SailingOut, SailingTime, ship);
+        Busy(LockPhase::SailingOut, SailingTime, ship);
         Collection(PassingTime).Collect(Now(), Now() - ship->CreationTime);
         model->Activity.Ship = nullptr; // no view may find it gone
         delete ship;
     }
 }
 
-void TLockKeeper::Busy(TLockPhase phase, double duration, const TShip* ship) {
-    model->Activity = TLockActivity{phase, Now(), Now() + duration, ship};
+void TLockKeeper::Busy(LockPhase phase, double duration, const TShip* ship) {
+    model->Activity = LockActivity{phase, Now(), Now() + duration, ship};
     Hold(duration);
 }
 

@@ -35,7 +35,7 @@ private:
 };
 
 // What the lock keeper is busy with at the moment.
-enum class TLockPhase {
+enum class LockPhase {
     Idle,          // standing by, the lock open to KeeperSide
     CrossingEmpty, // towards KeeperSide's other side, with no ship
     SailingIn,     // Ship sails from KeeperSide's arrivals into the lock
@@ -46,8 +46,8 @@ enum class TLockPhase {
 // The lock keeper's current phase, kept for whoever shows the lock (the animation): the
 // model never reads it, so the run goes the same with or without a view of it. A ship
 // sailing in or out is in no model queue meanwhile; this is where it can be found.
-struct TLockActivity {
-    TLockPhase Phase = TLockPhase::Idle;
+struct LockActivity {
+    LockPhase Phase = LockPhase::Idle;
     double Start = 0.0; // clock at which the phase began
     double End = 0.0;   // and ends (Start while idle: the lock keeper waits on state)
     const TShip* Ship = nullptr;
@@ -65,7 +65,7 @@ private:
     void FillLock();
     void EmptyLock();
     // Holds for `duration`, telling meanwhile what the hold stands for.
-    void Busy(TLockPhase phase, double duration, const TShip* ship = nullptr);
+    void Busy(LockPhase phase, double duration, const TShip* ship = nullptr);
 };
 
 enum QueueIndex { LeftArrivals = 0, RightArrivals = 1, Lock = 2 };
@@ -78,7 +78,7 @@ struct HalvoModel {
     std::unique_ptr<TLockKeeper> LockKeeper;
     std::int32_t KeeperSide = 0;
     double LockLength = 60.0;
-    TLockActivity Activity;
+    LockActivity Activity;
 };
 
 // The model built by HalvoStartUp; only valid between start-up and shut-down.

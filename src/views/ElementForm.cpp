@@ -20,7 +20,7 @@ QString Time(double time) {
 } // namespace
 
 TElementForm::TElementForm()
-    : TTableForm("ElementForm", "Elements", QRect(167, 114, 737, 480), "ElementGrid",
+    : TableForm("ElementForm", "Elements", QRect(167, 114, 737, 480), "ElementGrid",
                  {{"Name", 20},
                   {"ArrivalTime", 10},
                   {"Status", 20},
@@ -31,7 +31,7 @@ TElementForm::TElementForm()
 TElementForm::~TElementForm() = default;
 
 void TElementForm::ResetGrid() {
-    TTableForm::ResetGrid();
+    TableForm::ResetGrid();
     queueCellsFree_ = false;
 }
 

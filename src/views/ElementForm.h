@@ -8,9 +8,9 @@
 
 namespace orvek {
 
-class TStringGrid;
+class StringGrid;
 
-class TElementForm : public TTableForm {
+class TElementForm : public TableForm {
 public:
     static constexpr int ColumnCount = 6;
 
@@ -25,7 +25,7 @@ public:
     // the first (the one in AllElements itself).
     void FillFromAllElements();
 
-    TStringGrid& ElementGrid() const { return *grid_; }
+    StringGrid& ElementGrid() const { return *grid_; }
 
 private:
     bool queueCellsFree_ = false;

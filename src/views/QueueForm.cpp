@@ -16,7 +16,7 @@ QString Fixed(double value, int decimals) {
 } // namespace
 
 TQueueForm::TQueueForm()
-    : TTableForm("QueueForm", "Queues", QRect(247, 107, 740, 480), "QueueGrid",
+    : TableForm("QueueForm", "Queues", QRect(247, 107, 740, 480), "QueueGrid",
                  {{"Name", 20},
                   {"Length", 10},
                   {"Avg.Lgth", 10},

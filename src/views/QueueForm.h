@@ -9,9 +9,9 @@
 
 namespace orvek {
 
-class TStringGrid;
+class StringGrid;
 
-class TQueueForm : public TTableForm {
+class TQueueForm : public TableForm {
 public:
     static constexpr int ColumnCount = 8;
 
@@ -24,7 +24,7 @@ public:
     // Lists the model queues of QueueRing in creation order.
     void FillFromQueueRing();
 
-    TStringGrid& QueueGrid() const { return *grid_; }
+    StringGrid& QueueGrid() const { return *grid_; }
 };
 
 } // namespace orvek

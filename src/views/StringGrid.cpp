@@ -9,7 +9,7 @@
 
 namespace orvek {
 
-class TStringGrid::Model : public QAbstractTableModel {
+class StringGrid::Model : public QAbstractTableModel {
 public:
     explicit Model(int columns) : headers_(columns), rows_(1, std::vector<QString>(columns)) {}
 
@@ -84,7 +84,7 @@ private:
     bool filling_ = false;
 };
 
-TStringGrid::TStringGrid(QWidget* parent, int columns)
+StringGrid::StringGrid(QWidget* parent, int columns)
     : QTableView(parent), model_(std::make_unique<Model>(columns)) {
     setModel(model_.get());
     verticalHeader()->hide();
@@ -104,32 +104,32 @@ TStringGrid::TStringGrid(QWidget* parent, int columns)
     setCornerButtonEnabled(false);
 }
 
-TStringGrid::~TStringGrid() {
+StringGrid::~StringGrid() {
     setModel(nullptr);
 }
 
-int TStringGrid::ColumnCount() const {
+int StringGrid::ColumnCount() const {
     return model_->Columns();
 }
-int TStringGrid::RowCount() const {
+int StringGrid::RowCount() const {
     return model_->DataRows() + 1;
 }
-void TStringGrid::SetRowCount(int rows) {
+void StringGrid::SetRowCount(int rows) {
     model_->Resize(std::max(rows, 2) - 1);
 }
-void TStringGrid::SetColumnWidth(int column, int width) {
+void StringGrid::SetColumnWidth(int column, int width) {
     horizontalHeader()->resizeSection(column, width);
 }
-QString TStringGrid::Cell(int row, int column) const {
+QString StringGrid::Cell(int row, int column) const {
     return model_->Get(row, column);
 }
-void TStringGrid::SetCell(int row, int column, const QString& text) {
+void StringGrid::SetCell(int row, int column, const QString& text) {
     model_->Set(row, column, text);
 }
-void TStringGrid::BeginFill() {
+void StringGrid::BeginFill() {
     model_->BeginFill();
 }
-void TStringGrid::EndFill() {
+void StringGrid::EndFill() {
     model_->EndFill();
 }
 

@@ -9,10 +9,10 @@
 
 namespace orvek {
 
-class TStringGrid : public QTableView {
+class StringGrid : public QTableView {
 public:
-    TStringGrid(QWidget* parent, int columns);
-    ~TStringGrid() override;
+    StringGrid(QWidget* parent, int columns);
+    ~StringGrid() override;
 
     int ColumnCount() const;
     int RowCount() const;       // with the header row

@@ -7,7 +7,7 @@
 
 namespace orvek {
 
-TTableForm::TTableForm(const char* formName, const char* caption, const QRect& geometry, const char* gridName,
+TableForm::TableForm(const char* formName, const char* caption, const QRect& geometry, const char* gridName,
                        std::vector<Column> columns)
     : columns_(std::move(columns)) {
     setObjectName(QString::fromLatin1(formName));
@@ -15,7 +15,7 @@ TTableForm::TTableForm(const char* formName, const char* caption, const QRect& g
     setFont(ViewFont());
     setGeometry(geometry);
     const int columnCount = static_cast<int>(columns_.size());
-    grid_ = new TStringGrid(this, columnCount);
+    grid_ = new StringGrid(this, columnCount);
     grid_->setObjectName(QString::fromLatin1(gridName));
     grid_->setFont(ViewFont());
     auto* layout = new QVBoxLayout(this);
@@ -29,12 +29,12 @@ TTableForm::TTableForm(const char* formName, const char* caption, const QRect& g
     WriteHeaders();
 }
 
-void TTableForm::WriteHeaders() {
+void TableForm::WriteHeaders() {
     for (int column = 0; column < grid_->ColumnCount(); ++column)
         grid_->SetCell(0, column, QString::fromLatin1(columns_[static_cast<std::size_t>(column)].header));
 }
 
-void TTableForm::ResetGrid() {
+void TableForm::ResetGrid() {
     grid_->BeginFill();
     for (int row = 1; row < grid_->RowCount(); ++row)
         for (int column = 0; column < grid_->ColumnCount(); ++column)
@@ -45,7 +45,7 @@ void TTableForm::ResetGrid() {
     grid_->EndFill();
 }
 
-int TTableForm::NextRow() {
+int TableForm::NextRow() {
     if (!rowUsed_) {
         rowUsed_ = true;
         return 1;

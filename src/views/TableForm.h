@@ -9,9 +9,9 @@
 
 namespace orvek {
 
-class TStringGrid;
+class StringGrid;
 
-class TTableForm : public QWidget {
+class TableForm : public QWidget {
 public:
     struct Column {
         const char* header;
@@ -22,11 +22,11 @@ public:
     virtual void ResetGrid();
 
 protected:
-    TTableForm(const char* formName, const char* caption, const QRect& geometry, const char* gridName,
+    TableForm(const char* formName, const char* caption, const QRect& geometry, const char* gridName,
                std::vector<Column> columns);
 
     int NextRow(); // the first data row while unused, then a new row at the end
-    TStringGrid* grid_ = nullptr;
+    StringGrid* grid_ = nullptr;
 
 private:
     void WriteHeaders();

@@ -4,10 +4,10 @@
 #include "views/QueueForm.h"
 
 namespace orvek {
-TViews::TViews(std::function<void()> interruptRun, std::function<QRect()> keepClear)
+ViewSet::ViewSet(std::function<void()> interruptRun, std::function<QRect()> keepClear)
     : interruptRun_(std::move(interruptRun)), keepClear_(std::move(keepClear)) {}
 
-void TViews::Present(QWidget& view, bool first) {
+void ViewSet::Present(QWidget& view, bool first) {
     if (first && keepClear_) {
         // Opened over the main window's menu, a view would hide the Resume its opening made
         // necessary: it starts below the menu instead (where the user puts it later stays).
@@ -19,11 +19,11 @@ void TViews::Present(QWidget& view, bool first) {
     view.activateWindow();
 }
 
-TViews::~TViews() = default;
+ViewSet::~ViewSet() = default;
 
 // The interrupt comes first: the dispatcher processes messages only between two events, so
 // no process is then half way through a library operation while a view reads the registries.
-void TViews::ShowElements() {
+void ViewSet::ShowElements() {
     if (interruptRun_) interruptRun_();
     const bool first = !elementForm_;
     if (first)
@@ -34,7 +34,7 @@ void TViews::ShowElements() {
     Present(*elementForm_, first);
 }
 
-void TViews::ShowQueues() {
+void ViewSet::ShowQueues() {
     if (interruptRun_) interruptRun_();
     const bool first = !queueForm_;
     if (first)

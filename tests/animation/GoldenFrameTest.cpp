@@ -21,7 +21,7 @@ RgbImage Render(TRenderMode mode) {
     view.Resize(320, 192);
     view.FocalLength = 308; // the scene's 800-pixel framing at this width
     SetUpDemoView(view);
-    TDemoScene scene;
+    DemoScene scene;
     std::vector<std::uint32_t> pixels(320 * 192);
     view.OnFlip = [&](const TDIB16bit& frame) { ConvertToRgb32(frame, pixels.data(), 320 * 4); };
     DrawDemoFrame(view, scene, mode);

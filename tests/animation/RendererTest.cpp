@@ -14,7 +14,7 @@ namespace {
 
 TEST(PixelColour, ChannelsAreReducedToFiveBitsWithHalvesToEven) {
     struct Case {
-        TColour colour;
+        PackedColour colour;
         std::uint16_t pixel;
     };
     for (const Case& c :
@@ -27,7 +27,7 @@ TEST(PixelColour, ChannelsAreReducedToFiveBitsWithHalvesToEven) {
 }
 
 TEST(ShadeTable, DarkensBelowFifteenAndLightensTowardsWhiteAbove) {
-    const TShadeTable table;
+    const ShadeTable table;
     for (int c = 0; c < 32; ++c) {
         EXPECT_EQ(table.Entry(c, 0), 0) << c;
         EXPECT_EQ(table.Entry(c, 15), c) << c;
@@ -43,7 +43,7 @@ TEST(ShadeTable, DarkensBelowFifteenAndLightensTowardsWhiteAbove) {
 // A view of 200 x 200 with the camera and its copy at the origin, looking along -z.
 class ViewTest : public ::testing::Test {
 protected:
-    static constexpr TColour Back = RGBColour(0, 0, 255);
+    static constexpr PackedColour Back = RGBColour(0, 0, 255);
 
     void SetUp() override {
         view.SetBackColor(Back);
@@ -106,9 +106,9 @@ TEST_F(ViewTest, PolygonSeenEdgeOnIsHidden) {
 // The square facing the camera, lit from in front of it or from behind.
 struct LightCase {
     const char* name;
-    TPoint3D lightFrom;
-    TColour colour;
-    TColour lit;
+    Point3D lightFrom;
+    PackedColour colour;
+    PackedColour lit;
     int shade;
     friend void PrintTo(const LightCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -117,7 +117,7 @@ class LightTest : public ViewTest, public ::testing::WithParamInterface<LightCas
 
 TEST_P(LightTest, LightMovesTheColourTowardsWhite) {
     const LightCase& c = GetParam();
-    view.SetLight(c.lightFrom, TPoint3D{});
+    view.SetLight(c.lightFrom, Point3D{});
     TPolygonSet set;
     set.AddQuad({-0.1f, -0.1f, -2.0f}, {0.1f, -0.1f, -2.0f}, {0.1f, 0.1f, -2.0f}, {-0.1f, 0.1f, -2.0f},
                 c.colour);
@@ -184,17 +184,17 @@ TEST_F(ViewTest, ProjectionCountsRowsFromTheBottom) {
 TEST_F(ViewTest, CameraTurnsAboutXThenYThenZ) {
     TPolygonSet set;
     set.AddTriangle({0.0f, 0.0f, -5.0f}, {1.0f, 0.0f, -5.0f}, {0.0f, 1.0f, -5.0f}, 0);
-    view.CameraAngles = TPoint3D{0.0f, static_cast<float>(std::numbers::pi / 2), 0.0f};
+    view.CameraAngles = Point3D{0.0f, static_cast<float>(std::numbers::pi / 2), 0.0f};
     view.UpdateCameraAngles();
     view.RenderMode = rmWireframe;
     view.PrepareObject(set);
     // Turned a quarter to the left, the camera sees the point straight ahead on its right.
     EXPECT_NEAR(set.Camera(0).Vertices[0].X, 5.0f, 1e-5);
     EXPECT_NEAR(set.Camera(0).Vertices[0].Z, 0.0f, 1e-5);
-    view.CameraPosition = TPoint3D{0.0f, 0.0f, -5.0f};
-    view.CameraAngles = TPoint3D{};
+    view.CameraPosition = Point3D{0.0f, 0.0f, -5.0f};
+    view.CameraAngles = Point3D{};
     view.UpdateCameraAngles();
-    set.Position = TPoint3D{0.0f, 2.0f, 0.0f};
+    set.Position = Point3D{0.0f, 2.0f, 0.0f};
     view.PrepareObject(set);
     EXPECT_EQ(set.World(0).Vertices[2].Y, 3.0f);
     EXPECT_EQ(set.Camera(0).Vertices[2].Y, 3.0f);
@@ -225,8 +225,8 @@ TEST_F(ViewTest, TexturesAreDrawnFarthestFirstWithoutDepthTest) {
     view.SetLight({0, 0, 5}, {});
     Render(set, rmShadedTexture);
     const std::uint16_t green = ToPixelColour(RGBColour(0, 255, 0));
-    EXPECT_EQ(view.Frame().GetPixel(view.CentreX(), view.CentreY()), view.ShadeTable().Shade(green, 27));
-    EXPECT_EQ(view.Frame().GetPixel(view.CentreX() + 60, view.CentreY()), view.ShadeTable().Shade(green, 4));
+    EXPECT_EQ(view.Frame().GetPixel(view.CentreX(), view.CentreY()), view.Shades().Shade(green, 27));
+    EXPECT_EQ(view.Frame().GetPixel(view.CentreX() + 60, view.CentreY()), view.Shades().Shade(green, 4));
     EXPECT_EQ(view.Frame().Depth(view.CentreX(), view.CentreY()), TDIB16bit::ClearedDepth);
 }
 

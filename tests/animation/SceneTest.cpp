@@ -26,38 +26,38 @@ protected:
     std::uint16_t Centre() const { return view.Frame().GetPixel(view.CentreX(), view.CentreY()); }
     std::uint16_t At(int dx) const { return view.Frame().GetPixel(view.CentreX() + dx, view.CentreY()); }
     TGMP view;
-    TAnimationScene scene;
+    Scene scene;
 };
 
 TEST_F(SceneTest, StaticSetsAreDrawnGrayAndPreparedInTheirOwnMode) {
-    TStaticEntry& entry = scene.AddStatic(rmSolid);
+    StaticEntry& entry = scene.AddStatic(rmSolid);
     AddSquare(entry.Set);
     view.RenderMode = rmWireframe;
     scene.Refresh(view, false);
-    EXPECT_EQ(Centre(), ToPixelColour(TStaticEntry::Gray));
+    EXPECT_EQ(Centre(), ToPixelColour(StaticEntry::Gray));
     EXPECT_FALSE(entry.Changed);
     EXPECT_EQ(scene.DrawnCount(), 1u);
 }
 
 TEST_F(SceneTest, OnlyChangedEntriesArePreparedUnlessAllAreRefreshed) {
-    TStaticEntry& entry = scene.AddStatic(rmSolid);
+    StaticEntry& entry = scene.AddStatic(rmSolid);
     AddSquare(entry.Set);
     scene.Refresh(view, false);
-    view.CameraPosition = TPoint3D{1.0f, 0.0f, 0.0f}; // the square now lies to the left
+    view.CameraPosition = Point3D{1.0f, 0.0f, 0.0f}; // the square now lies to the left
     scene.Refresh(view, false);
-    EXPECT_EQ(Centre(), ToPixelColour(TStaticEntry::Gray)); // still drawn as prepared before
+    EXPECT_EQ(Centre(), ToPixelColour(StaticEntry::Gray)); // still drawn as prepared before
     scene.Refresh(view, true);
     EXPECT_EQ(Centre(), ToPixelColour(0));
-    entry.Set.Position = TPoint3D{1.0f, 0.0f, 0.0f};
+    entry.Set.Position = Point3D{1.0f, 0.0f, 0.0f};
     entry.Changed = true;
     scene.Refresh(view, false);
-    EXPECT_EQ(Centre(), ToPixelColour(TStaticEntry::Gray));
+    EXPECT_EQ(Centre(), ToPixelColour(StaticEntry::Gray));
 }
 
 TEST_F(SceneTest, MovingObjectsAndAttachedObjectsFollowMoveTo) {
-    TMovingObject& object = scene.AddMoving();
+    MovingObject& object = scene.AddMoving();
     AddSquare(object.AddPart(RGBColour(255, 0, 0), rmSolid).Set);
-    TAttachedObject& attached = object.Attach(TPoint3D{0.5f, 0.0f, 0.0f});
+    AttachedObject& attached = object.Attach(Point3D{0.5f, 0.0f, 0.0f});
     AddSquare(attached.AddPart(RGBColour(0, 0, 255), rmSolid).Set);
     scene.Refresh(view, false);
     const int offset = RoundEven(770 * 0.5 / 2); // half a unit at depth 2
@@ -66,7 +66,7 @@ TEST_F(SceneTest, MovingObjectsAndAttachedObjectsFollowMoveTo) {
     EXPECT_FALSE(object.Moved);
     EXPECT_FALSE(attached.Moved);
 
-    object.MoveTo(TPoint3D{-0.5f, 0.0f, 0.0f});
+    object.MoveTo(Point3D{-0.5f, 0.0f, 0.0f});
     scene.Refresh(view, false);
     EXPECT_EQ(At(-offset), ToPixelColour(RGBColour(255, 0, 0)));
     EXPECT_EQ(Centre(), ToPixelColour(RGBColour(0, 0, 255)));
@@ -75,21 +75,21 @@ TEST_F(SceneTest, MovingObjectsAndAttachedObjectsFollowMoveTo) {
 
 TEST_F(SceneTest, ALaterEntryWinsAtEqualDepth) {
     AddSquare(scene.AddStatic(rmSolid).Set);
-    TMovingObject& object = scene.AddMoving();
+    MovingObject& object = scene.AddMoving();
     AddSquare(object.AddPart(RGBColour(255, 0, 0), rmSolid).Set);
     scene.Refresh(view, false);
     EXPECT_EQ(Centre(), ToPixelColour(RGBColour(255, 0, 0)));
-    AddSquare(object.Attach(TPoint3D{}).AddPart(RGBColour(0, 0, 255), rmSolid).Set);
+    AddSquare(object.Attach(Point3D{}).AddPart(RGBColour(0, 0, 255), rmSolid).Set);
     scene.Refresh(view, true);
     EXPECT_EQ(Centre(), ToPixelColour(RGBColour(0, 0, 255)));
     EXPECT_EQ(view.RenderMode, rmSolid);
 }
 
 TEST_F(SceneTest, HiddenObjectsAreNotDrawnAndArePreparedAnewWhenShown) {
-    TMovingObject& object = scene.AddMoving();
+    MovingObject& object = scene.AddMoving();
     AddSquare(object.AddPart(RGBColour(255, 0, 0), rmSolidShade).Set);
     object.SetVisible(false);
-    object.MoveTo(TPoint3D{0.5f, 0.0f, 0.0f});
+    object.MoveTo(Point3D{0.5f, 0.0f, 0.0f});
     scene.Refresh(view, false);
     EXPECT_EQ(scene.DrawnCount(), 0u);
     EXPECT_FALSE(object.Moved); // cleared although hidden
@@ -101,10 +101,10 @@ TEST_F(SceneTest, HiddenObjectsAreNotDrawnAndArePreparedAnewWhenShown) {
 
 struct KeyCase {
     const char* name;
-    TCameraKey key;
-    TCameraModifiers modifiers;
-    TPoint3D position; // from (0, 1, 10)
-    TPoint3D angles;   // from (0, 0, 0)
+    CameraKey key;
+    CameraModifiers modifiers;
+    Point3D position; // from (0, 1, 10)
+    Point3D angles;   // from (0, 0, 0)
     bool anglesSet;
     friend void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -113,8 +113,8 @@ class CameraKeyTest : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(CameraKeyTest, OneStepMovesOrTurnsTheCamera) {
     const KeyCase& c = GetParam();
-    TPoint3D position{0.0f, 1.0f, 10.0f};
-    TPoint3D angles;
+    Point3D position{0.0f, 1.0f, 10.0f};
+    Point3D angles;
     EXPECT_EQ(StepCamera(c.key, c.modifiers, position, angles), c.anglesSet);
     EXPECT_FLOAT_EQ(position.X, c.position.X);
     EXPECT_FLOAT_EQ(position.Y, c.position.Y);
@@ -124,27 +124,27 @@ TEST_P(CameraKeyTest, OneStepMovesOrTurnsTheCamera) {
     EXPECT_FLOAT_EQ(angles.Z, 0.0f);
 }
 
-constexpr TCameraModifiers None{}, Shift{true, false, false}, Ctrl{false, true, false},
+constexpr CameraModifiers None{}, Shift{true, false, false}, Ctrl{false, true, false},
     Alt{false, false, true}, CtrlAlt{false, true, true}, ShiftAlt{true, false, true},
     ShiftCtrl{true, true, false};
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, CameraKeyTest,
-    ::testing::Values(KeyCase{"Left", TCameraKey::Left, None, {-0.2f, 1, 10}, {}, false},
-                      KeyCase{"Right", TCameraKey::Right, None, {0.2f, 1, 10}, {}, false},
-                      KeyCase{"UpGoesForward", TCameraKey::Up, None, {0, 1, 9.8f}, {}, false},
-                      KeyCase{"Down", TCameraKey::Down, None, {0, 1, 10.2f}, {}, false},
-                      KeyCase{"ShiftLeftTenSteps", TCameraKey::Left, Shift, {-2.0f, 1, 10}, {}, false},
-                      KeyCase{"CtrlUpRises", TCameraKey::Up, Ctrl, {0, 1.2f, 10}, {}, false},
-                      KeyCase{"CtrlDown", TCameraKey::Down, Ctrl, {0, 0.8f, 10}, {}, false},
-                      KeyCase{"ShiftCtrlUp", TCameraKey::Up, ShiftCtrl, {0, 3.0f, 10}, {}, false},
-                      KeyCase{"CtrlLeftNothing", TCameraKey::Left, Ctrl, {0, 1, 10}, {}, false},
-                      KeyCase{"CtrlAltRightNothing", TCameraKey::Right, CtrlAlt, {0, 1, 10}, {}, false},
-                      KeyCase{"CtrlAltUpRises", TCameraKey::Up, CtrlAlt, {0, 1.2f, 10}, {}, false},
-                      KeyCase{"AltUpTurnsDown", TCameraKey::Up, Alt, {0, 1, 10}, {-0.2f, 0, 0}, true},
-                      KeyCase{"AltDown", TCameraKey::Down, Alt, {0, 1, 10}, {0.2f, 0, 0}, true},
-                      KeyCase{"AltLeft", TCameraKey::Left, Alt, {0, 1, 10}, {0, 0.2f, 0}, true},
-                      KeyCase{"ShiftAltRight", TCameraKey::Right, ShiftAlt, {0, 1, 10}, {0, -2.0f, 0}, true}),
+    ::testing::Values(KeyCase{"Left", CameraKey::Left, None, {-0.2f, 1, 10}, {}, false},
+                      KeyCase{"Right", CameraKey::Right, None, {0.2f, 1, 10}, {}, false},
+                      KeyCase{"UpGoesForward", CameraKey::Up, None, {0, 1, 9.8f}, {}, false},
+                      KeyCase{"Down", CameraKey::Down, None, {0, 1, 10.2f}, {}, false},
+                      KeyCase{"ShiftLeftTenSteps", CameraKey::Left, Shift, {-2.0f, 1, 10}, {}, false},
+                      KeyCase{"CtrlUpRises", CameraKey::Up, Ctrl, {0, 1.2f, 10}, {}, false},
+                      KeyCase{"CtrlDown", CameraKey::Down, Ctrl, {0, 0.8f, 10}, {}, false},
+                      KeyCase{"ShiftCtrlUp", CameraKey::Up, ShiftCtrl, {0, 3.0f, 10}, {}, false},
+                      KeyCase{"CtrlLeftNothing", CameraKey::Left, Ctrl, {0, 1, 10}, {}, false},
+                      KeyCase{"CtrlAltRightNothing", CameraKey::Right, CtrlAlt, {0, 1, 10}, {}, false},
+                      KeyCase{"CtrlAltUpRises", CameraKey::Up, CtrlAlt, {0, 1.2f, 10}, {}, false},
+                      KeyCase{"AltUpTurnsDown", CameraKey::Up, Alt, {0, 1, 10}, {-0.2f, 0, 0}, true},
+                      KeyCase{"AltDown", CameraKey::Down, Alt, {0, 1, 10}, {0.2f, 0, 0}, true},
+                      KeyCase{"AltLeft", CameraKey::Left, Alt, {0, 1, 10}, {0, 0.2f, 0}, true},
+                      KeyCase{"ShiftAltRight", CameraKey::Right, ShiftAlt, {0, 1, 10}, {0, -2.0f, 0}, true}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
 
 TEST(CameraFile, NameIsTheProgramsNameWithoutFolderAndExtension) {
@@ -170,7 +170,7 @@ protected:
 };
 
 TEST_F(CameraFileTest, NamesAreTheTextBeforeTheFirstSeparator) {
-    const TCameraFile file =
+    const CameraFile file =
         ReadCameraFile(Write("front:::1 2 3\nno separator\n\n  :::x\na:::b:::c\r\nlast:::"));
     const std::vector<std::string> names{"front", "", "", "  ", "a", "last"};
     const std::vector<std::string> lines{"front:::1 2 3", "no separator", "",
@@ -183,7 +183,7 @@ TEST_F(CameraFileTest, MissingOrUnreadableFilesGiveNoLines) {
     EXPECT_TRUE(ReadCameraFile(::testing::TempDir() + "no-such-orvek.cam").Lines.empty());
     EXPECT_TRUE(ReadCameraFile(::testing::TempDir()).Lines.empty()); // a folder
     EXPECT_TRUE(ReadCameraFile(Write("")).Lines.empty());
-    const TCameraFile binary = ReadCameraFile(Write(std::string("\0\xff:::\x01\n", 7)));
+    const CameraFile binary = ReadCameraFile(Write(std::string("\0\xff:::\x01\n", 7)));
     ASSERT_EQ(binary.Names.size(), 1u);
     EXPECT_EQ(binary.Names[0], std::string("\0\xff", 2));
 }

@@ -19,14 +19,14 @@ struct Turn {
     double yaw, pitch, roll; // radians about y, x and z
 };
 
-TPoint3D Turned(float x, float y, float z, const Turn& t) {
+Point3D Turned(float x, float y, float z, const Turn& t) {
     const double x1 = x * std::cos(t.yaw) + z * std::sin(t.yaw);
     const double z1 = -x * std::sin(t.yaw) + z * std::cos(t.yaw);
     const double y2 = y * std::cos(t.pitch) - z1 * std::sin(t.pitch);
     const double z2 = y * std::sin(t.pitch) + z1 * std::cos(t.pitch);
     const double x3 = x1 * std::cos(t.roll) - y2 * std::sin(t.roll);
     const double y3 = x1 * std::sin(t.roll) + y2 * std::cos(t.roll);
-    return TPoint3D{static_cast<float>(x3), static_cast<float>(y3), static_cast<float>(z2)};
+    return Point3D{static_cast<float>(x3), static_cast<float>(y3), static_cast<float>(z2)};
 }
 
 // The six faces of a cube of edge 2, counter-clockwise seen from outside.
@@ -35,13 +35,13 @@ constexpr float CubeFaces[6][4][3] = {
     {{1, -1, 1}, {1, -1, -1}, {1, 1, -1}, {1, 1, 1}}, {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}},
     {{-1, 1, 1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}}, {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}},
 };
-constexpr TColour FaceColours[6] = {RGBColour(200, 40, 40),  RGBColour(40, 160, 40),
+constexpr PackedColour FaceColours[6] = {RGBColour(200, 40, 40),  RGBColour(40, 160, 40),
                                     RGBColour(40, 60, 200),  RGBColour(200, 180, 30),
                                     RGBColour(30, 160, 170), RGBColour(160, 40, 160)};
 
 // With the camera at the origin looking along -z, a face turns towards it when its outward
 // normal points back at the eye.
-bool FacesTheEye(const TPoint3D v[4]) {
+bool FacesTheEye(const Point3D v[4]) {
     const double ux = v[1].X - v[0].X, uy = v[1].Y - v[0].Y, uz = v[1].Z - v[0].Z;
     const double wx = v[2].X - v[0].X, wy = v[2].Y - v[0].Y, wz = v[2].Z - v[0].Z;
     const double nx = uy * wz - uz * wy, ny = uz * wx - ux * wz, nz = ux * wy - uy * wx;
@@ -52,7 +52,7 @@ class SilhouetteTest : public ::testing::Test {
 protected:
     void SetUp() override {
         view.Resize(FrameWidth, FrameHeight);
-        view.SetLight(TPoint3D{100.0f, 2.0f, 100.0f}, TPoint3D{});
+        view.SetLight(Point3D{100.0f, 2.0f, 100.0f}, Point3D{});
         view.RenderMode = rmSolidShade;
     }
     // One frame of the given sets, drawn in this order; the pixels row by row.
@@ -68,13 +68,13 @@ protected:
         return pixels;
     }
     // The cube turned by `turn` at `position`: its faces towards the camera, and the others.
-    void Build(const Turn& turn, TPoint3D position, TPolygonSet& front, TPolygonSet& away) {
+    void Build(const Turn& turn, Point3D position, TPolygonSet& front, TPolygonSet& away) {
         front.Position = away.Position = position;
         for (int f = 0; f < 6; ++f) {
-            TPoint3D v[4], placed[4];
+            Point3D v[4], placed[4];
             for (int i = 0; i < 4; ++i) {
                 v[i] = Turned(CubeFaces[f][i][0], CubeFaces[f][i][1], CubeFaces[f][i][2], turn);
-                placed[i] = TPoint3D{v[i].X + position.X, v[i].Y + position.Y, v[i].Z + position.Z};
+                placed[i] = Point3D{v[i].X + position.X, v[i].Y + position.Y, v[i].Z + position.Z};
             }
             (FacesTheEye(placed) ? front : away).AddQuad(v[0], v[1], v[2], v[3], FaceColours[f]);
         }
@@ -103,7 +103,7 @@ TEST_F(SilhouetteTest, FacesTurnedAwayNeverWinOverTheFrontAtAnyOfManyViewingAngl
     for (int i = 0; i < views; ++i) {
         const Turn turn{angle(random), angle(random), angle(random)};
         const double z = depth(random);
-        const TPoint3D position{static_cast<float>(across(random) * -z / 10.0),
+        const Point3D position{static_cast<float>(across(random) * -z / 10.0),
                                 static_cast<float>(across(random) * -z / 16.0), static_cast<float>(z)};
         TPolygonSet front, away;
         Build(turn, position, front, away);
@@ -121,7 +121,7 @@ TEST_F(SilhouetteTest, TheDemoCubeInOneSetShowsOnlyItsFacesTowardsTheCamera) {
     // depth order; here nothing of the faces turned away may show at all.
     TPolygonSet front, away, whole;
     constexpr double degree = 3.14159265358979 / 180.0;
-    Build(Turn{35.0 * degree, 25.0 * degree, 0.0}, TPoint3D{-0.6f, 0.0f, -9.0f}, front, away);
+    Build(Turn{35.0 * degree, 25.0 * degree, 0.0}, Point3D{-0.6f, 0.0f, -9.0f}, front, away);
     whole.Position = front.Position;
     for (TPolygonSet* part : {&front, &away})
         for (int i = 0; i < part->Count(); ++i) {

@@ -23,7 +23,7 @@ double ValueAt(int i) {
 
 struct BoundCase {
     std::string name;
-    TViewType view; // None: the collection stays hidden
+    FigureKind view; // None: the collection stays hidden
     double step;    // of X between two observations: many per pixel, or several pixels apart
 };
 
@@ -34,7 +34,7 @@ TEST_P(KeptForFigures, StayBoundedWithExactStatistics) {
     figure.SetViewType(GetParam().view);
     OrvekCollectionData data, every;
     data.KeepWhatFiguresDraw();
-    if (GetParam().view != TViewType::None) figure.AddCollection(data, "Data");
+    if (GetParam().view != FigureKind::None) figure.AddCollection(data, "Data");
     double sum = 0, largest = 0;
     for (int i = 0; i < Many; ++i) {
         largest = std::max(largest, ValueAt(i));
@@ -42,7 +42,7 @@ TEST_P(KeptForFigures, StayBoundedWithExactStatistics) {
         if (i < 1000) every.Collect(i * GetParam().step, ValueAt(i));
         sum += ValueAt(i);
     }
-    if (GetParam().view == TViewType::Graph || GetParam().view == TViewType::Bar) {
+    if (GetParam().view == FigureKind::Graph || GetParam().view == FigureKind::Bar) {
         EXPECT_GT(figure.MinX, (Many - 1) * GetParam().step - 1000) << "the axis moved on";
     }
     EXPECT_TRUE(data.ObservationsReduced());
@@ -56,15 +56,15 @@ TEST_P(KeptForFigures, StayBoundedWithExactStatistics) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, KeptForFigures,
-                         ::testing::Values(BoundCase{"Hidden", TViewType::None, 0.01},
-                                           BoundCase{"Graph", TViewType::Graph, 0.01},
-                                           BoundCase{"Bars", TViewType::Bar, 0.01},
-                                           BoundCase{"Histogram", TViewType::Histogram, 0.01},
+                         ::testing::Values(BoundCase{"Hidden", FigureKind::None, 0.01},
+                                           BoundCase{"Graph", FigureKind::Graph, 0.01},
+                                           BoundCase{"Bars", FigureKind::Bar, 0.01},
+                                           BoundCase{"Histogram", FigureKind::Histogram, 0.01},
                                            // As in the ship lock: an observation every 30 time
                                            // units, a dozen pixels apart on the default axis.
-                                           BoundCase{"SparseHidden", TViewType::None, 30},
-                                           BoundCase{"SparseGraph", TViewType::Graph, 30},
-                                           BoundCase{"SparseBars", TViewType::Bar, 30}),
+                                           BoundCase{"SparseHidden", FigureKind::None, 30},
+                                           BoundCase{"SparseGraph", FigureKind::Graph, 30},
+                                           BoundCase{"SparseBars", FigureKind::Bar, 30}),
                          [](const auto& info) { return info.param.name; });
 
 TEST(KeptForFigures, KeepEveryObservationUpToTheLimit) {
@@ -91,7 +91,7 @@ TEST(KeptForFigures, HistogramsLaidOutLaterCountEveryObservation) {
     ASSERT_TRUE(reduced.ObservationsReduced());
     OrvekCollectionFigure a("A", RecordingWindows()), b("B", RecordingWindows());
     for (OrvekCollectionFigure* f : {&a, &b}) {
-        f->SetViewType(TViewType::Histogram);
+        f->SetViewType(FigureKind::Histogram);
         f->MinY = -30;
         f->Classes = 40;
         f->ClassWidth = 7;

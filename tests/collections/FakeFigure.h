@@ -54,7 +54,7 @@ public:
     void SetFValueAdded() override { log_.Add("SetFValueAdded"); }
     void Repaint() override { log_.Add("Repaint"); }
     void DrawFigure() override { log_.Add("DrawFigure"); }
-    TFigureMapping Mapping() const override { return {ViewType, MinX, MaxX, MinY, 100, {}}; }
+    FigureMapping Mapping() const override { return {ViewType, MinX, MaxX, MinY, 100, {}}; }
     std::vector<OrvekCollectionData*> removed;
 
 private:

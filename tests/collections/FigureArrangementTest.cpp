@@ -77,7 +77,7 @@ class Arrangement : public ::testing::Test {
 protected:
     Kernel kernel;
     Texts log; // the recording windows' events
-    TCollectionList list;
+    CollectionRegistry list;
     FigureArrangement arrangement{list, RecordingWindows(&log)};
     // After the arrangement: the collections go first, as the model's do.
     OrvekCollection left{LeftTitle};
@@ -117,15 +117,15 @@ protected:
     // view, with a CSV file; the other two hidden.
     void ArrangeExample() {
         ASSERT_EQ(arrangement.ChooseForm(left, 1), "Figure 1");
-        FigureAt(0).SetViewType(TViewType::Graph);
+        FigureAt(0).SetViewType(FigureKind::Graph);
         WindowOf(FigureAt(0)).SetGeometry({238, 299, 314, 484});
         left.SetCSVFile("left.csv");
     }
     void ExpectExample() {
         ASSERT_EQ(FigureTitles(), Texts{"Figure 1"});
         const OrvekCollectionFigure& figure = FigureAt(0);
-        EXPECT_EQ(figure.ViewType, TViewType::Graph);
-        const TWindowGeometry place = WindowOf(figure).geometry;
+        EXPECT_EQ(figure.ViewType, FigureKind::Graph);
+        const WindowGeometry place = WindowOf(figure).geometry;
         EXPECT_EQ((std::vector<int>{place.Top, place.Left, place.Height, place.Width}),
                   (std::vector<int>{238, 299, 314, 484}));
         EXPECT_EQ(Forms(), (Texts{"Figure 1", "Hidden", "Hidden"}));

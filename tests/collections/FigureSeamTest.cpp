@@ -90,7 +90,7 @@ TEST(RefreshDataHidden, WritesNothingOnceTheFigureIsLeft) {
 
 struct DrawCase {
     std::string name;
-    TViewType view;
+    FigureKind view;
     double x;
     Texts calls; // after RefreshData
     double minX; // the axis afterwards (it starts at 0 ... 1000)
@@ -112,16 +112,16 @@ TEST_P(NewObservation, RefreshesTheStatisticsThenDrawsAsTheViewAsks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Views, NewObservation,
-    ::testing::Values(DrawCase{"BarAddsOne", TViewType::Bar, 500, {"SetFValueAdded", "Repaint"}, 0, 1000},
-                      DrawCase{"GraphAddsOne", TViewType::Graph, 500, {"SetFValueAdded", "Repaint"}, 0, 1000},
-                      DrawCase{"BarAtAxisEnd", TViewType::Bar, 1000, {"SetFValueAdded", "Repaint"}, 0, 1000},
-                      DrawCase{"NoneDrawsNothing", TViewType::None, 500, {}, 0, 1000},
-                      DrawCase{"HistogramRepaints", TViewType::Histogram, 500, {"Repaint"}, 0, 1000},
+    ::testing::Values(DrawCase{"BarAddsOne", FigureKind::Bar, 500, {"SetFValueAdded", "Repaint"}, 0, 1000},
+                      DrawCase{"GraphAddsOne", FigureKind::Graph, 500, {"SetFValueAdded", "Repaint"}, 0, 1000},
+                      DrawCase{"BarAtAxisEnd", FigureKind::Bar, 1000, {"SetFValueAdded", "Repaint"}, 0, 1000},
+                      DrawCase{"NoneDrawsNothing", FigureKind::None, 500, {}, 0, 1000},
+                      DrawCase{"HistogramRepaints", FigureKind::Histogram, 500, {"Repaint"}, 0, 1000},
                       // beyond the axis: it moves on by half its span, once, and all is drawn anew
-                      DrawCase{"BarBeyondAxis", TViewType::Bar, 1000.5, {"DrawFigure"}, 500, 1500},
-                      DrawCase{"GraphFarBeyondAxis", TViewType::Graph, 1e6, {"DrawFigure"}, 500, 1500},
-                      DrawCase{"NoneBeyondAxis", TViewType::None, 2000, {"DrawFigure"}, 500, 1500},
-                      DrawCase{"HistogramKeepsAxis", TViewType::Histogram, 2000, {"Repaint"}, 0, 1000}),
+                      DrawCase{"BarBeyondAxis", FigureKind::Bar, 1000.5, {"DrawFigure"}, 500, 1500},
+                      DrawCase{"GraphFarBeyondAxis", FigureKind::Graph, 1e6, {"DrawFigure"}, 500, 1500},
+                      DrawCase{"NoneBeyondAxis", FigureKind::None, 2000, {"DrawFigure"}, 500, 1500},
+                      DrawCase{"HistogramKeepsAxis", FigureKind::Histogram, 2000, {"Repaint"}, 0, 1000}),
     [](const auto& info) { return info.param.name; });
 
 struct ClassCase {
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(Shown, WithoutClassListCountsNoClass) {
-    figure.ViewType = TViewType::Histogram;
+    figure.ViewType = FigureKind::Histogram;
     data->Collect(1, 5);
     EXPECT_TRUE(data->ClassCounts.empty());
     EXPECT_EQ(data->Count(), 1);
@@ -213,7 +213,7 @@ private:
 };
 
 TEST_F(Shown, DrawingFromAProcessRunsOnTheMainStack) {
-    figure.ViewType = TViewType::Graph;
+    figure.ViewType = FigureKind::Graph;
     bool ranOnProcessStack = false;
     {
         Collector collector(*data, ranOnProcessStack);

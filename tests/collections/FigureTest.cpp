@@ -198,7 +198,7 @@ TEST_F(InFigure, AddingACollectionTwiceKeepsOneEntry) {
 }
 
 TEST_F(InFigure, RemovingACollectionInTheHistogramViewLaysTheOthersOutAnew) {
-    figure.SetViewType(TViewType::Histogram);
+    figure.SetViewType(FigureKind::Histogram);
     a.Collect(0, 15);
     figure.AddCollection(a, "A");
     figure.AddCollection(b, "B");
@@ -211,7 +211,7 @@ TEST_F(InFigure, RemovingACollectionInTheHistogramViewLaysTheOthersOutAnew) {
     ASSERT_EQ(a.ClassCounts.size(), 4u);
     EXPECT_EQ(a.ClassCounts[2].Count, 1);
 
-    figure.SetViewType(TViewType::Bar);
+    figure.SetViewType(FigureKind::Bar);
     figure.Classes = 5;
     figure.RemoveCollection(a);
     EXPECT_EQ(a.ClassCounts.size(), 4u) << "other views leave the classes as they are";
@@ -228,23 +228,23 @@ TEST_F(InFigure, DestroyingTheFigureHidesItsCollections) {
 }
 
 TEST(ViewTypeNames, ReadWithoutRegardToCase) {
-    const std::vector<std::pair<std::string, TViewType>> cases{{"Bar", TViewType::Bar},
-                                                               {"bar", TViewType::Bar},
-                                                               {"GRAPH", TViewType::Graph},
-                                                               {"gRaPh", TViewType::Graph},
-                                                               {"histogram", TViewType::Histogram},
-                                                               {"None", TViewType::None},
-                                                               {"Pie", TViewType::None},
-                                                               {"", TViewType::None},
-                                                               {" Bar", TViewType::None},
-                                                               {"Bars", TViewType::None}};
+    const std::vector<std::pair<std::string, FigureKind>> cases{{"Bar", FigureKind::Bar},
+                                                               {"bar", FigureKind::Bar},
+                                                               {"GRAPH", FigureKind::Graph},
+                                                               {"gRaPh", FigureKind::Graph},
+                                                               {"histogram", FigureKind::Histogram},
+                                                               {"None", FigureKind::None},
+                                                               {"Pie", FigureKind::None},
+                                                               {"", FigureKind::None},
+                                                               {" Bar", FigureKind::None},
+                                                               {"Bars", FigureKind::None}};
     for (const auto& [text, type] : cases)
         EXPECT_EQ(OrvekCollectionFigure::StringToViewType(text), type) << '"' << text << '"';
-    EXPECT_EQ(OrvekCollectionFigure::ViewTypeToString(TViewType::Bar), "Bar");
-    EXPECT_EQ(OrvekCollectionFigure::ViewTypeToString(TViewType::Graph), "Graph");
-    EXPECT_EQ(OrvekCollectionFigure::ViewTypeToString(TViewType::Histogram), "Histogram");
-    EXPECT_EQ(OrvekCollectionFigure::ViewTypeToString(TViewType::None), "None");
-    EXPECT_EQ(OrvekCollectionFigure::ViewTypeToString(static_cast<TViewType>(7)), "None");
+    EXPECT_EQ(OrvekCollectionFigure::ViewTypeToString(FigureKind::Bar), "Bar");
+    EXPECT_EQ(OrvekCollectionFigure::ViewTypeToString(FigureKind::Graph), "Graph");
+    EXPECT_EQ(OrvekCollectionFigure::ViewTypeToString(FigureKind::Histogram), "Histogram");
+    EXPECT_EQ(OrvekCollectionFigure::ViewTypeToString(FigureKind::None), "None");
+    EXPECT_EQ(OrvekCollectionFigure::ViewTypeToString(static_cast<FigureKind>(7)), "None");
 }
 
 class SettingsBlock : public ::testing::TestWithParam<char> {};
@@ -255,7 +255,7 @@ TEST_P(SettingsBlock, ReadsBackWhatItWrote) {
     const std::string point(1, GetParam());
     OrvekCollectionFigure figure("  Lock figure", RecordingWindows());
     WindowOf(figure).SetGeometry({12, -40, 300, 500});
-    figure.SetViewType(TViewType::Histogram);
+    figure.SetViewType(FigureKind::Histogram);
     figure.MinX = -5.25;
     figure.MinY = 2.04;
     figure.MaxX = 2E20;
@@ -279,10 +279,10 @@ TEST_P(SettingsBlock, ReadsBackWhatItWrote) {
     OrvekCollectionFigure read("  Lock figure", RecordingWindows());
     read.ReadFromSettingsFile(reader);
     EXPECT_TRUE(reader.AtEnd());
-    const TWindowGeometry place = WindowOf(read).geometry;
+    const WindowGeometry place = WindowOf(read).geometry;
     EXPECT_EQ((std::vector<int>{place.Top, place.Left, place.Height, place.Width}),
               (std::vector<int>{12, -40, 300, 500}));
-    EXPECT_EQ(read.ViewType, TViewType::Histogram);
+    EXPECT_EQ(read.ViewType, FigureKind::Histogram);
     EXPECT_DOUBLE_EQ(read.MinX, -5.3);
     EXPECT_DOUBLE_EQ(read.MinY, 2.0);
     EXPECT_DOUBLE_EQ(read.MaxX, 2E20);

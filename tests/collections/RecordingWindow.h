@@ -54,8 +54,8 @@ public:
     void DrawFigure() override { ++drawFigureCount; }
     void Repaint() override { ++repaintCount; }
 
-    TWindowGeometry Geometry() const override { return geometry; }
-    void SetGeometry(const TWindowGeometry& place) override { geometry = place; }
+    WindowGeometry Geometry() const override { return geometry; }
+    void SetGeometry(const WindowGeometry& place) override { geometry = place; }
 
     // The status line of `collection`, or none.
     RecordingStatusLine* LineOf(const OrvekCollectionData& collection) const {
@@ -69,7 +69,7 @@ public:
     std::vector<std::unique_ptr<RecordingStatusLine>> statusLines;
     int drawFigureCount = 0;
     int repaintCount = 0;
-    TWindowGeometry geometry;
+    WindowGeometry geometry;
 
 private:
     void Log(const std::string& event) {

@@ -29,9 +29,9 @@ namespace orvek::testing {
 namespace {
 
 // The demo scene's cube as a part of `object`, orange, drawn in `mode`.
-void AddDemoCube(TMovingObject& object, TRenderMode mode) {
-    TDemoScene demo;
-    TScenePart& cube = object.AddPart(RGBColour(230, 140, 30), mode);
+void AddDemoCube(MovingObject& object, TRenderMode mode) {
+    DemoScene demo;
+    ScenePart& cube = object.AddPart(RGBColour(230, 140, 30), mode);
     for (int i = 0; i < demo.Cube.Count(); ++i) {
         const auto& v = demo.Cube.Model(i).Vertices;
         cube.Set.AddQuad(v[0], v[1], v[2], v[3], demo.Cube.Model(i).Colour);
@@ -52,7 +52,7 @@ protected:
     // Presses `key` and releases it after `frames` camera frames; returns when the movement ends.
     void HoldKey(Qt::Key key, Qt::KeyboardModifiers modifiers, int frames) {
         int seen = 0;
-        const auto connection = QObject::connect(form->GMPArea(), &TGMPView::Flipped, [&] {
+        const auto connection = QObject::connect(form->GMPArea(), &GMPView::Flipped, [&] {
             ++seen;
             sliderEnabledWhileMoving = form->TrackBar()->isEnabled();
             if (seen == frames)
@@ -73,7 +73,7 @@ protected:
         return white;
     }
 
-    TAnimationScene scene;
+    Scene scene;
     std::unique_ptr<TOrvekAnimationForm> form;
     std::vector<int> positions; // what the slider set, in order
     bool sliderEnabledWhileMoving = true;
@@ -122,8 +122,8 @@ struct KeyCase {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
     int frames;
-    TPoint3D position; // from (0, 1, 10)
-    TPoint3D angles;   // degrees, from 0
+    Point3D position; // from (0, 1, 10)
+    Point3D angles;   // degrees, from 0
     friend void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -139,11 +139,11 @@ TEST_P(CameraKeyWindowTest, ArrowKeysMoveTheCameraOneStepPerFrameUntilReleased) 
     EXPECT_TRUE(form->TrackBar()->isEnabled());
     EXPECT_FALSE(form->KeyHeld());
     EXPECT_EQ(form->TrackBar()->value(), 10);
-    const TPoint3D position = form->GetCameraPosition();
+    const Point3D position = form->GetCameraPosition();
     EXPECT_NEAR(position.X, c.position.X, 1e-5);
     EXPECT_NEAR(position.Y, c.position.Y, 1e-5);
     EXPECT_NEAR(position.Z, c.position.Z, 1e-5);
-    const TPoint3D angles = form->GetCameraAngles();
+    const Point3D angles = form->GetCameraAngles();
     EXPECT_NEAR(angles.X, c.angles.X, 1e-4);
     EXPECT_NEAR(angles.Y, c.angles.Y, 1e-4);
     EXPECT_EQ(angles.Z, 0.0f);
@@ -203,7 +203,7 @@ TEST_P(KeyRepeatWindowTest, RepeatsOfAHeldArrowKeyNeitherStopTheCameraNorToggleT
         event->setTimestamp(at);
         QCoreApplication::postEvent(form.get(), event);
     };
-    const auto connection = QObject::connect(form->GMPArea(), &TGMPView::Flipped, [&] {
+    const auto connection = QObject::connect(form->GMPArea(), &GMPView::Flipped, [&] {
         ++seen;
         if (seen <= repeats) { // a repeat pair after each of the first frames
             time += 40;
@@ -262,7 +262,7 @@ TEST_F(AnimationWindowTest, OtherKeysAreHeldWithoutMovingAndPassToTheControls) {
 TEST_F(AnimationWindowTest, LosingTheWindowEndsAHeldMovement) {
     ShowActive();
     int frames = 0;
-    QObject::connect(form->GMPArea(), &TGMPView::Flipped, [&] {
+    QObject::connect(form->GMPArea(), &GMPView::Flipped, [&] {
         if (++frames == 2) form->hide();
     });
     QTest::keyPress(form->windowHandle(), Qt::Key_Right);
@@ -282,9 +282,9 @@ TEST_F(AnimationWindowTest, RunRefreshWritesTheClockOnlyWhenVisible) {
 }
 
 TEST_F(AnimationWindowTest, SceneEntriesAreDrawnUnderTheClock) {
-    TMovingObject& object = scene.AddMoving();
+    MovingObject& object = scene.AddMoving();
     AddDemoCube(object, rmSolid);
-    object.MoveTo(TPoint3D{0.0f, 1.0f, 0.0f});
+    object.MoveTo(Point3D{0.0f, 1.0f, 0.0f});
     ShowActive();
     const QImage& screen = form->GMPArea()->Screen();
     // The cube straight ahead of the camera at (0, 1, 10), in its colour reduced to 5 bits.
@@ -293,11 +293,11 @@ TEST_F(AnimationWindowTest, SceneEntriesAreDrawnUnderTheClock) {
 }
 
 TEST(AnimationWindow, StartsFromTheViewItsSceneAsksFor) {
-    TAnimationScene scene;
+    Scene scene;
     scene.StartView =
-        TSceneView{TPoint3D{5, 80, 120}, TPoint3D{-30, 10, 0}, TPoint3D{0, 100, 0}, RGBColour(0, 0, 255)};
+        SceneView{Point3D{5, 80, 120}, Point3D{-30, 10, 0}, Point3D{0, 100, 0}, RGBColour(0, 0, 255)};
     TOrvekAnimationForm form(scene);
-    const TPoint3D position = form.GetCameraPosition(), angles = form.GetCameraAngles();
+    const Point3D position = form.GetCameraPosition(), angles = form.GetCameraAngles();
     EXPECT_EQ(position.Y, 80.0f);
     EXPECT_EQ(position.Z, 120.0f);
     EXPECT_NEAR(angles.X, -30.0f, 1e-4);
@@ -309,7 +309,7 @@ TEST(AnimationWindow, StartsFromTheViewItsSceneAsksFor) {
 }
 
 TEST(GMPView, HeightIsHeldTo768) {
-    TGMPView view;
+    GMPView view;
     view.show();
     view.resize(500, 900);
     EXPECT_EQ(view.height(), 768);
@@ -318,7 +318,7 @@ TEST(GMPView, HeightIsHeldTo768) {
 }
 
 TEST(GMPView, BlackPartsOfTheBackgroundPictureLetTheBackColourThrough) {
-    TGMPView view;
+    GMPView view;
     QImage picture(2, 1, QImage::Format_RGB32);
     picture.setPixel(0, 0, qRgb(248, 0, 0)); // left half red
     picture.setPixel(1, 0, qRgb(0, 0, 0));   // right half black
@@ -338,7 +338,7 @@ TEST(GMPView, BlackPartsOfTheBackgroundPictureLetTheBackColourThrough) {
 }
 
 TEST(GMPView, APictureSetOnceTheViewHasItsSizeIsInTheNextFrame) {
-    TGMPView view;
+    GMPView view;
     view.Renderer().SetBackColor(RGBColour(0, 0, 255));
     view.Renderer().SetEnableBackgroundBitmap(true);
     view.show();
@@ -370,7 +370,7 @@ TEST(GMPView, APictureSetOnceTheViewHasItsSizeIsInTheNextFrame) {
 }
 
 TEST(GMPView, BeforeFlipPaintsInTopDownCoordinates) {
-    TGMPView view;
+    GMPView view;
     view.show();
     view.resize(30, 20);
     view.BeforeFlip = [](QPainter& canvas) { canvas.fillRect(QRect(0, 0, 10, 5), Qt::white); };
@@ -382,14 +382,14 @@ TEST(GMPView, BeforeFlipPaintsInTopDownCoordinates) {
 }
 
 TEST_F(AnimationWindowTest, Screenshot) {
-    TMovingObject& object = scene.AddMoving();
+    MovingObject& object = scene.AddMoving();
     AddDemoCube(object, rmSolidShade);
-    TAttachedObject& attached = object.Attach(TPoint3D{3.5f, 0.2f, 0.5f});
-    TScenePart& triangle = attached.AddPart(RGBColour(80, 200, 255), rmWireframe);
-    const TDemoScene demo;
+    AttachedObject& attached = object.Attach(Point3D{3.5f, 0.2f, 0.5f});
+    ScenePart& triangle = attached.AddPart(RGBColour(80, 200, 255), rmWireframe);
+    const DemoScene demo;
     const auto& t = demo.Triangle.Model(0).Vertices;
     triangle.Set.AddTriangle(t[0], t[1], t[2], demo.Triangle.Model(0).Colour);
-    object.MoveTo(TPoint3D{-1.6f, 1.0f, 0.0f});
+    object.MoveTo(Point3D{-1.6f, 1.0f, 0.0f});
     ShowActive();
     form->SetCameraAngles(-4.0f, 0.0f, 0.0f);
     ASSERT_TRUE(form->RefreshFromRun("1234.56 "));

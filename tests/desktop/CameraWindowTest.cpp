@@ -57,7 +57,7 @@ protected:
 
     QTemporaryDir folder;
     QString previous;
-    TAnimationScene scene;
+    Scene scene;
     std::unique_ptr<TOrvekAnimationForm> form;
     std::string calls;
 };
@@ -111,7 +111,7 @@ TEST_F(CameraWindowTest, ClickingANamedEntryEnablesSelectAndDelete) {
     ClickEntry(camera, 1); // they are not disabled again
     EXPECT_TRUE(camera->SelectButton()->isEnabled());
     // Select reads the entry and changes nothing.
-    const TPoint3D before = form->GetCameraPosition();
+    const Point3D before = form->GetCameraPosition();
     QTest::mouseClick(camera->SelectButton(), Qt::LeftButton);
     EXPECT_EQ(form->GetCameraPosition().Z, before.Z);
     EXPECT_EQ(camera->SelectListBox()->count(), 3);

@@ -84,7 +84,7 @@ public:
 
     DesktopProgram program;
     TOrvekForm* const form;
-    TViews& views;
+    ViewSet& views;
     std::vector<std::unique_ptr<OrvekProcessElement>> elements;
 
     QAction* Item(const char* name) const;

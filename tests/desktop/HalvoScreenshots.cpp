@@ -66,7 +66,7 @@ bool MainWindowShots(QApplication& application, const QString& folder) {
     DesktopProgram program(application,
                            {halvo::HalvoWithSceneStartUp, halvo::HalvoWithSceneShutDown, "halvo-batch", ""});
     TOrvekForm* form = &program.Form();
-    TViews& views = program.Views();
+    ViewSet& views = program.Views();
     SetModelCaption("halvo"); // the model's program, not this one
     form->show();
     // The figures a user would set up: both waiting times in one line graph over the first
@@ -77,10 +77,10 @@ bool MainWindowShots(QApplication& application, const QString& folder) {
     arrangement.ChooseForm(CollectionList()[2], 1);
     CollectionList()[1].SetColor(0xC07000); // blue, in 0x00BBGGRR
     OrvekCollectionFigure& graph = *arrangement.FigureList()[0];
-    graph.SetViewType(TViewType::Graph);
+    graph.SetViewType(FigureKind::Graph);
     graph.MaxX = 2000;
     OrvekCollectionFigure& histogram = *arrangement.FigureList()[1];
-    histogram.SetViewType(TViewType::Histogram);
+    histogram.SetViewType(FigureKind::Histogram);
     histogram.HistogramView = Both;
     histogram.Classes = 16;
     histogram.ClassWidth = 5;

@@ -84,7 +84,7 @@ TEST_F(MainWindowTest, StartsWithItsMenuHeaderControlsAndStatusTexts) {
     EXPECT_EQ(form->StatusText(1), QStringLiteral("Elements:    "));
     EXPECT_EQ(form->StatusText(2), QStringLiteral("Queues:"));
     EXPECT_EQ(form->StatusText(3), QString());
-    auto* bar = Child<TStatusPanels>("OrvekStatusBar");
+    auto* bar = Child<StatusPanels>("OrvekStatusBar");
     EXPECT_EQ(bar->height(), 24);
     EXPECT_GE(bar->PanelWidth(0), 100); // at least as designed; wide enough for every clock
     EXPECT_EQ(bar->PanelWidth(1), 100);
@@ -236,7 +236,7 @@ TEST_F(MainWindowTest, StatusBarClicksOpenTheViewsByPosition) {
     form->show();
     std::vector<std::string> opened;
     form->SetViewCommands([&] { opened.push_back("elements"); }, [&] { opened.push_back("queues"); });
-    auto* bar = Child<TStatusPanels>("OrvekStatusBar");
+    auto* bar = Child<StatusPanels>("OrvekStatusBar");
     struct ClickCase {
         Qt::MouseButton button;
         int panel; // the x is counted from where this panel begins

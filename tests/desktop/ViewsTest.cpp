@@ -40,7 +40,7 @@ public:
     explicit Thing(const std::string& name) : OrvekElement(name, &Thing::Process) {}
 };
 
-Table Cells(const TStringGrid& grid) {
+Table Cells(const StringGrid& grid) {
     Table table;
     for (int row = 0; row < grid.RowCount(); ++row) {
         std::vector<std::string> cells;
@@ -68,7 +68,7 @@ protected:
     }
     // Releases the left button over the status bar, `offset` pixels into `panel`, as the user does.
     void ClickStatusBar(int panel, int offset = 50) {
-        QTest::mouseClick(form->findChild<TStatusPanels*>(QStringLiteral("OrvekStatusBar")), Qt::LeftButton,
+        QTest::mouseClick(form->findChild<StatusPanels*>(QStringLiteral("OrvekStatusBar")), Qt::LeftButton,
                           {}, QPoint(form->StatusPanelLeft(panel) + offset, 12));
     }
     Table ElementTable() const { return Cells(views.ElementForm()->ElementGrid()); }
@@ -106,14 +106,14 @@ TEST_F(ViewsTest, WithNoElementsOrQueuesTheViewsShowTheirHeadersAndOneEmptyRow) 
     EXPECT_EQ(QueueTable(), (Table{queueHeaders, {"", "", "", "", "", "", "", ""}}));
 
     // Column widths are 20 or 10 times the grid font's size in points; nobody resizes them.
-    const TStringGrid& elements = views.ElementForm()->ElementGrid();
+    const StringGrid& elements = views.ElementForm()->ElementGrid();
     const int size = elements.font().pointSize();
     EXPECT_EQ(size, 8);
     const int elementFactors[] = {20, 10, 20, 10, 20, 10};
     for (int column = 0; column < 6; ++column)
         EXPECT_EQ(elements.horizontalHeader()->sectionSize(column), elementFactors[column] * size);
     EXPECT_EQ(elements.horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
-    const TStringGrid& queueGrid = views.QueueForm()->QueueGrid();
+    const StringGrid& queueGrid = views.QueueForm()->QueueGrid();
     for (int column = 0; column < 8; ++column)
         EXPECT_EQ(queueGrid.horizontalHeader()->sectionSize(column), (column == 0 ? 20 : 10) * size);
     EXPECT_EQ(elements.verticalHeader()->defaultSectionSize(), 16);

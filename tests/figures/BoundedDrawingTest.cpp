@@ -17,10 +17,10 @@ constexpr std::size_t Budget = 3000;
 // One figure drawn into an image of its own, showing `count` collections.
 class ImageFigure {
 public:
-    ImageFigure(int plotWidth, TViewType view, int count, bool bounded)
+    ImageFigure(int plotWidth, FigureKind view, int count, bool bounded)
         : figure_("Figure", [this, plotWidth](OrvekCollectionFigure& f) {
               auto made = std::make_unique<ImageWindow>(plotWidth + 70, 250,
-                                                        TPlotArea{50, 10, 50 + plotWidth, 210}, f);
+                                                        PlotRect{50, 10, 50 + plotWidth, 210}, f);
               window_ = made.get();
               return made;
           }) {
@@ -67,7 +67,7 @@ std::string FirstDifference(const QImage& a, const QImage& b) {
 
 struct BoundedCase {
     std::string name;
-    TViewType view;
+    FigureKind view;
     int plotWidth; // odd: the axis moves on by a half pixel more than a whole number
     int collections;
     int observations; // a figure of two collections draws the second anew for each one
@@ -114,12 +114,12 @@ TEST_P(BoundedDrawing, ShowsWhatEveryObservationShows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, BoundedDrawing,
-                         ::testing::Values(BoundedCase{"Graph", TViewType::Graph, 400, 1, 12000},
-                                           BoundedCase{"GraphOddWidth", TViewType::Graph, 401, 1, 12000},
-                                           BoundedCase{"GraphTwoCollections", TViewType::Graph, 400, 2, 3000},
-                                           BoundedCase{"Bars", TViewType::Bar, 400, 1, 12000},
-                                           BoundedCase{"BarsOddWidth", TViewType::Bar, 401, 1, 12000},
-                                           BoundedCase{"BarsTwoCollections", TViewType::Bar, 400, 2, 3000}),
+                         ::testing::Values(BoundedCase{"Graph", FigureKind::Graph, 400, 1, 12000},
+                                           BoundedCase{"GraphOddWidth", FigureKind::Graph, 401, 1, 12000},
+                                           BoundedCase{"GraphTwoCollections", FigureKind::Graph, 400, 2, 3000},
+                                           BoundedCase{"Bars", FigureKind::Bar, 400, 1, 12000},
+                                           BoundedCase{"BarsOddWidth", FigureKind::Bar, 401, 1, 12000},
+                                           BoundedCase{"BarsTwoCollections", FigureKind::Bar, 400, 2, 3000}),
                          [](const auto& info) { return info.param.name; });
 
 } // namespace

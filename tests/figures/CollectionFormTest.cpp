@@ -76,7 +76,7 @@ protected:
 
     void SetUp() override { ASSERT_TRUE(QTest::qWaitForWindowExposed(&form)); }
 
-    OrvekCollectionData& Show(TColor color, const std::vector<TObservation>& observations,
+    OrvekCollectionData& Show(SettingsColor color, const std::vector<TObservation>& observations,
                               const std::string& title) {
         collections.push_back(std::make_unique<OrvekCollectionData>());
         OrvekCollectionData& data = *collections.back();
@@ -171,25 +171,25 @@ TEST_F(FigureWindow, MenuSwitchesTheViewAndDrawsItAnew) {
     QTest::keyClick(form.windowHandle(), Qt::Key_F, Qt::AltModifier);
     QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
     QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_B);
-    EXPECT_EQ(figure->ViewType, TViewType::Bar);
-    const TPlotArea area = form.PlotArea();
+    EXPECT_EQ(figure->ViewType, FigureKind::Bar);
+    const PlotRect area = form.PlotArea();
     const int barX = area.Left + RoundPixel(0.5 * (area.Right - area.Left));
     EXPECT_EQ(axisCorner(), Black);
     EXPECT_EQ(At(barX, area.Bottom - 5), Red);
 
     Choose("GraphItem");
-    EXPECT_EQ(figure->ViewType, TViewType::Graph);
+    EXPECT_EQ(figure->ViewType, FigureKind::Graph);
     EXPECT_EQ(At(barX, area.Bottom - 5), White); // the bar is gone, a line runs at 50
     EXPECT_EQ(At(barX + 5, area.Bottom - RoundPixel(0.5 * (area.Bottom - area.Top))), Red);
 
     Choose("HistogramItem");
-    EXPECT_EQ(figure->ViewType, TViewType::Histogram);
+    EXPECT_EQ(figure->ViewType, FigureKind::Histogram);
     EXPECT_EQ(collections[0]->ClassCounts.size(), 22u); // laid out with 20 classes
     EXPECT_EQ(collections[0]->ClassCounts[6].Count, 2); // 50 lies in class 6 of 10 from 0
     EXPECT_EQ(axisCorner(), Black);
 
     Choose("NoneItem");
-    EXPECT_EQ(figure->ViewType, TViewType::None);
+    EXPECT_EQ(figure->ViewType, FigureKind::None);
     EXPECT_TRUE(AllWhite());
 }
 
@@ -231,7 +231,7 @@ TEST_F(FigureWindow, AxisPanelStoresTheValuesUpToOneThatDoesNotConvert) {
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(figure->MaxY, 90);
     // Drawn with the new axis: 500 of 100 ... 600 lies at 80% of the width.
-    const TPlotArea area = form.PlotArea();
+    const PlotRect area = form.PlotArea();
     const int barX = area.Left + RoundPixel(0.8 * (area.Right - area.Left));
     EXPECT_EQ(At(barX, area.Bottom - 5), Red);
 }
@@ -372,7 +372,7 @@ TEST_F(FigureWindow, ScaledPaintingMatchesTheWindowWithFontsToScale) {
     }
     // Bars, axes and the white plot: the same at four times the size. Labels that came out
     // many times too big would spill into the plot area.
-    const TPlotArea area = form.PlotArea();
+    const PlotRect area = form.PlotArea();
     int compared = 0;
     for (int y = area.Top + 2; y < area.Bottom; y += 3)
         for (int x = area.Left; x < area.Right; x += 3) {
@@ -404,7 +404,7 @@ TEST_F(FigureWindow, ReachesTheScreenAtTheDisplayRateNotPerObservation) {
     EXPECT_LE(linePaints.count, std::min(frames, Observations / 4));
     EXPECT_EQ(form.StatusBars()[0]->PanelText(2), QStringLiteral("Values 400"));
     // Every bar is in the image.
-    const TPlotArea area = form.PlotArea();
+    const PlotRect area = form.PlotArea();
     const int lastX = area.Left + RoundPixel(0.8 * (area.Right - area.Left));
     EXPECT_EQ(At(lastX, area.Bottom - 2), Red);
 }
@@ -415,7 +415,7 @@ TEST_F(FigureWindow, AnObservationDuringAResizeIsDrawnWithAllTheOthers) {
     form.resize(600, 400);
     data.Collect(300, 50); // the canvas has its new size; the figure is not drawn on it yet
     form.FigureImage();
-    const TPlotArea area = form.PlotArea();
+    const PlotRect area = form.PlotArea();
     EXPECT_EQ(area.Right, 600 - 10);
     for (double x : {100.0, 200.0, 300.0})
         EXPECT_EQ(At(area.Left + RoundPixel(x / 1000 * (area.Right - area.Left)), area.Bottom - 2), Red) << x;
@@ -424,9 +424,9 @@ TEST_F(FigureWindow, AnObservationDuringAResizeIsDrawnWithAllTheOthers) {
 
 TEST_F(FigureWindow, KeepsAPlaceFromASettingsFileOnTheScreenAndUsable) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    const TWindowGeometry sane{screen.top() + 40, screen.left() + 30, 300, 400};
+    const WindowGeometry sane{screen.top() + 40, screen.left() + 30, 300, 400};
     form.SetGeometry(sane);
-    const TWindowGeometry back = form.Geometry();
+    const WindowGeometry back = form.Geometry();
     EXPECT_EQ(back.Top, sane.Top);
     EXPECT_EQ(back.Left, sane.Left);
     EXPECT_EQ(back.Height, sane.Height);
@@ -434,11 +434,11 @@ TEST_F(FigureWindow, KeepsAPlaceFromASettingsFileOnTheScreenAndUsable) {
 
     const std::int32_t most = std::numeric_limits<std::int32_t>::max(),
                        least = std::numeric_limits<std::int32_t>::min();
-    for (const TWindowGeometry& hostile :
-         {TWindowGeometry{most, most, most, most}, TWindowGeometry{least, least, least, least},
-          TWindowGeometry{-5000, 90000, 0, -1}, TWindowGeometry{screen.bottom() + 10, 0, 300, 400}}) {
+    for (const WindowGeometry& hostile :
+         {WindowGeometry{most, most, most, most}, WindowGeometry{least, least, least, least},
+          WindowGeometry{-5000, 90000, 0, -1}, WindowGeometry{screen.bottom() + 10, 0, 300, 400}}) {
         form.SetGeometry(hostile);
-        const TWindowGeometry place = form.Geometry();
+        const WindowGeometry place = form.Geometry();
         EXPECT_GE(place.Width, 150);
         EXPECT_LE(place.Width, screen.width());
         EXPECT_GE(place.Height, 120);
@@ -501,13 +501,13 @@ TEST_P(DrawnWidths, EveryTextFitsItsRoom) {
         SCOPED_TRACE(view);
         Choose(view);
         form.FigureImage();
-        const TPlotArea area = form.PlotArea();
+        const PlotRect area = form.PlotArea();
         const int width = Canvas()->width();
         const auto xMarks = XAxisMarks(*figure, area, metrics);
         EXPECT_FALSE(xMarks.front().Text.empty());
         EXPECT_FALSE(xMarks.back().Text.empty());
         int end = std::numeric_limits<int>::min();
-        for (const TAxisMark& mark : xMarks) {
+        for (const AxisMark& mark : xMarks) {
             if (mark.Text.empty()) continue;
             const int textWidth = metrics.horizontalAdvance(QString::fromStdString(mark.Text));
             EXPECT_GE(mark.TextLeft, 0) << mark.Text;
@@ -516,7 +516,7 @@ TEST_P(DrawnWidths, EveryTextFitsItsRoom) {
             end = mark.TextLeft + textWidth;
         }
         int above = std::numeric_limits<int>::max();
-        for (const TAxisMark& mark : YAxisMarks(*figure, area, metrics)) {
+        for (const AxisMark& mark : YAxisMarks(*figure, area, metrics)) {
             if (mark.Text.empty()) continue;
             EXPECT_GE(mark.TextLeft, 0) << mark.Text;
             EXPECT_LE(mark.TextLeft + metrics.horizontalAdvance(QString::fromStdString(mark.Text)), area.Left)
@@ -545,7 +545,7 @@ TEST(FigureDuringARun, TheStatusLineShowsTheExactStatisticsOnceTheRunIsOver) {
     Kernel kernel;
     OrvekCollectionData collection;
     OrvekCollectionFigure figure("Live", FigureWindows());
-    figure.SetViewType(TViewType::Bar);
+    figure.SetViewType(FigureKind::Bar);
     figure.AddCollection(collection, "Values");
     auto* line = dynamic_cast<TCollectionStatusBar*>(collection.StatusBar());
     ASSERT_NE(line, nullptr);

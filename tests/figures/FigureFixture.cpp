@@ -14,7 +14,7 @@ void ImageWindow::Repaint() {
     orvek::Repaint(painter, figure_, area);
 }
 
-OrvekCollectionData& DrawnFigure::Show(TColor color, const std::vector<TObservation>& observations) {
+OrvekCollectionData& DrawnFigure::Show(SettingsColor color, const std::vector<TObservation>& observations) {
     auto collection = std::make_unique<OrvekCollectionData>();
     collection->SetColor(color);
     for (const TObservation& o : observations)
@@ -24,7 +24,7 @@ OrvekCollectionData& DrawnFigure::Show(TColor color, const std::vector<TObservat
     return *collections.back();
 }
 
-OrvekCollectionData& DrawnFigure::ShowEmpty(TColor color) {
+OrvekCollectionData& DrawnFigure::ShowEmpty(SettingsColor color) {
     return Show(color, {});
 }
 

@@ -35,7 +35,7 @@ public:
 // The figure's window as an image of `width` x `height` with the plot area `area`.
 class ImageWindow : public FigureWindow {
 public:
-    ImageWindow(int width, int height, const TPlotArea& area, OrvekCollectionFigure& figure)
+    ImageWindow(int width, int height, const PlotRect& area, OrvekCollectionFigure& figure)
         : image(width, height, QImage::Format_RGB32), area(area), figure_(figure) {
         image.fill(Qt::gray); // anything not drawn shows
     }
@@ -50,12 +50,12 @@ public:
     }
     void DrawFigure() override;
     void Repaint() override;
-    TPlotArea PlotArea() const override { return area; }
-    TWindowGeometry Geometry() const override { return {}; }
-    void SetGeometry(const TWindowGeometry&) override {}
+    PlotRect PlotArea() const override { return area; }
+    WindowGeometry Geometry() const override { return {}; }
+    void SetGeometry(const WindowGeometry&) override {}
 
     QImage image;
-    TPlotArea area;
+    PlotRect area;
     std::vector<std::unique_ptr<RecordingStatusLine>> lines;
 
 private:
@@ -65,7 +65,7 @@ private:
 // Image 500 x 250 with the plot area 50, 10, 450, 210: W = 400, H = 200.
 class DrawnFigure : public ::testing::Test {
 protected:
-    static constexpr TPlotArea Area{50, 10, 450, 210};
+    static constexpr PlotRect Area{50, 10, 450, 210};
 
     ImageWindow* window = nullptr; // set while the figure is made
     OrvekCollectionFigure figure{"Figure", [this](OrvekCollectionFigure& f) {
@@ -76,9 +76,9 @@ protected:
     std::vector<std::unique_ptr<OrvekCollectionData>> collections;
 
     // A collection of `color` with the observations (x, y), shown in the figure afterwards.
-    OrvekCollectionData& Show(TColor color, const std::vector<TObservation>& observations);
+    OrvekCollectionData& Show(SettingsColor color, const std::vector<TObservation>& observations);
     // A collection already shown, then observed: each observation draws as in a run.
-    OrvekCollectionData& ShowEmpty(TColor color);
+    OrvekCollectionData& ShowEmpty(SettingsColor color);
     QRgb Pixel(int x, int y) const { return window->image.pixel(x, y) & 0xFFFFFF; }
     // The rows of column x, from `top` to `bottom` inclusive, that have `color`.
     std::vector<int> RowsOf(int x, int top, int bottom, QRgb color) const;
@@ -86,7 +86,7 @@ protected:
 };
 
 inline constexpr QRgb Red = 0xFF0000, Blue = 0x0000FF, Black = 0x000000, White = 0xFFFFFF;
-inline constexpr TColor RedColor = 0x0000FF, BlueColor = 0xFF0000; // 0x00BBGGRR
+inline constexpr SettingsColor RedColor = 0x0000FF, BlueColor = 0xFF0000; // 0x00BBGGRR
 
 std::vector<int> Range(int from, int to); // from ... to inclusive
 

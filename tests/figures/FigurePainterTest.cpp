@@ -79,7 +79,7 @@ TEST_P(OneBar, SitsAtItsXWithTheWidthTheAxisGives) {
     const BarCase& c = GetParam();
     figure.MinX = c.minX;
     figure.MaxX = c.maxX;
-    figure.SetViewType(TViewType::Bar);
+    figure.SetViewType(FigureKind::Bar);
     Show(RedColor, {{c.x, 50}});
     EXPECT_EQ(ColumnsOf(150, 0, 499, Red), c.columns);
     // Y = 50 of 0 ... 100: from row 210 - round(0.5 H) = 110 down to the axis, excluded.
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(DrawnFigure, BarsOutsideTheXAxisAreNotDrawn) {
-    figure.SetViewType(TViewType::Bar);
+    figure.SetViewType(FigureKind::Bar);
     figure.MinX = 100;
     figure.MaxX = 500;
     Show(RedColor, {{50, 50}, {600, 50}});
@@ -109,7 +109,7 @@ TEST_F(DrawnFigure, BarsOutsideTheXAxisAreNotDrawn) {
 }
 
 TEST_F(DrawnFigure, ZeroYSpanDrawsBarsOfHeightZero) {
-    figure.SetViewType(TViewType::Bar);
+    figure.SetViewType(FigureKind::Bar);
     figure.MinY = figure.MaxY = 50;
     Show(RedColor, {{500, 80}, {600, 20}});
     for (int y = 0; y < 250; ++y)
@@ -118,7 +118,7 @@ TEST_F(DrawnFigure, ZeroYSpanDrawsBarsOfHeightZero) {
 }
 
 TEST_F(DrawnFigure, AtEqualXTheLowerBarIsDrawnOverTheHigher) {
-    figure.SetViewType(TViewType::Bar);
+    figure.SetViewType(FigureKind::Bar);
     Show(BlueColor, {{500, 25}});
     Show(RedColor, {{500, 75}});
     EXPECT_EQ(RowsOf(249, 0, 249, Red), Range(60, 159));
@@ -126,7 +126,7 @@ TEST_F(DrawnFigure, AtEqualXTheLowerBarIsDrawnOverTheHigher) {
 }
 
 TEST_F(DrawnFigure, ANewObservationAddsOneBarOverWhatIsThere) {
-    figure.SetViewType(TViewType::Bar);
+    figure.SetViewType(FigureKind::Bar);
     OrvekCollectionData& data = ShowEmpty(RedColor);
     data.Collect(250, 50);
     window->image.setPixel(300, 100, qRgb(0, 0, 255)); // not redrawn by the next bar
@@ -137,7 +137,7 @@ TEST_F(DrawnFigure, ANewObservationAddsOneBarOverWhatIsThere) {
 }
 
 TEST_F(DrawnFigure, GraphSkipsMinXAndJoinsThePointsInsideTheAxis) {
-    figure.SetViewType(TViewType::Graph);
+    figure.SetViewType(FigureKind::Graph);
     // (0, 50) lies at MinX and (1200, 50) beyond MaxX: both skipped, the line goes on.
     Show(RedColor, {{0, 50}, {100, 50}, {1200, 50}, {500, 50}, {1000, 50}});
     EXPECT_EQ(ColumnsOf(110, 0, 499, Red), Range(90, 449));
@@ -146,7 +146,7 @@ TEST_F(DrawnFigure, GraphSkipsMinXAndJoinsThePointsInsideTheAxis) {
 }
 
 TEST_F(DrawnFigure, GraphAddsOneSegmentPerNewObservation) {
-    figure.SetViewType(TViewType::Graph);
+    figure.SetViewType(FigureKind::Graph);
     OrvekCollectionData& data = ShowEmpty(RedColor);
     data.Collect(100, 50);
     EXPECT_TRUE(ColumnsOf(110, 0, 499, Red).empty()); // a first point draws no line
@@ -161,10 +161,10 @@ TEST_F(DrawnFigure, GraphAddsOneSegmentPerNewObservation) {
 
 TEST_F(DrawnFigure, SwitchingTheViewRedrawsEverythingFromMinX) {
     Show(RedColor, {{100, 50}, {300, 50}});
-    figure.SetViewType(TViewType::Graph);
+    figure.SetViewType(FigureKind::Graph);
     figure.DrawFigure();
     EXPECT_EQ(ColumnsOf(110, 0, 499, Red), Range(90, 169));
-    figure.SetViewType(TViewType::Bar);
+    figure.SetViewType(FigureKind::Bar);
     figure.DrawFigure();
     EXPECT_EQ(ColumnsOf(110, 0, 499, Red), (Columns{89, 90, 169, 170}));
 }
@@ -176,7 +176,7 @@ protected:
         figure.Classes = 4;
         figure.ClassWidth = 25;
         figure.MinY = 0;
-        figure.SetViewType(TViewType::Histogram);
+        figure.SetViewType(FigureKind::Histogram);
     }
     void Draw(std::uint8_t view) {
         figure.HistogramView = view;
@@ -264,8 +264,8 @@ TEST_F(Histogram, ExampleAxesAreLabelledFromMinYInClassStepsAndInPercent) {
     Show(RedColor, {{1, 55}});
     Draw(Discrete);
     const QFontMetrics metrics(FigureFont());
-    const std::vector<TAxisMark> x = XAxisMarks(figure, Area, metrics);
-    const std::vector<TAxisMark> y = YAxisMarks(figure, Area, metrics);
+    const std::vector<AxisMark> x = XAxisMarks(figure, Area, metrics);
+    const std::vector<AxisMark> y = YAxisMarks(figure, Area, metrics);
     ASSERT_EQ(x.size(), 21u);
     ASSERT_EQ(y.size(), 11u);
     for (int i = 0; i <= 20; ++i) {
@@ -293,17 +293,17 @@ TEST_F(Histogram, ExampleAxesAreLabelledFromMinYInClassStepsAndInPercent) {
 }
 
 TEST_F(DrawnFigure, BarAndGraphAxesRunFromMinToMaxAndFollowTheMovedAxis) {
-    figure.SetViewType(TViewType::Bar);
+    figure.SetViewType(FigureKind::Bar);
     OrvekCollectionData& data = ShowEmpty(RedColor);
     const QFontMetrics metrics(FigureFont());
     std::vector<std::string> texts;
-    for (const TAxisMark& mark : YAxisMarks(figure, Area, metrics))
+    for (const AxisMark& mark : YAxisMarks(figure, Area, metrics))
         texts.push_back(mark.Text);
     EXPECT_EQ(texts, (std::vector<std::string>{"0.0", "10.0", "20.0", "30.0", "40.0", "50.0", "60.0", "70.0",
                                                "80.0", "90.0", "100.0"}));
     data.Collect(1200, 50); // beyond MaxX: the axis moves on by half its span
     texts.clear();
-    for (const TAxisMark& mark : XAxisMarks(figure, Area, metrics))
+    for (const AxisMark& mark : XAxisMarks(figure, Area, metrics))
         texts.push_back(mark.Text);
     EXPECT_EQ(texts.front(), "500.0");
     EXPECT_EQ(texts[1], "600.0");
@@ -312,7 +312,7 @@ TEST_F(DrawnFigure, BarAndGraphAxesRunFromMinToMaxAndFollowTheMovedAxis) {
 }
 
 TEST_F(DrawnFigure, WithoutCollectionsEveryViewIsPlainWhite) {
-    for (TViewType view : {TViewType::Bar, TViewType::Graph, TViewType::Histogram, TViewType::None}) {
+    for (FigureKind view : {FigureKind::Bar, FigureKind::Graph, FigureKind::Histogram, FigureKind::None}) {
         window->image.fill(Qt::gray);
         figure.SetViewType(view);
         figure.DrawFigure();
@@ -323,7 +323,7 @@ TEST_F(DrawnFigure, WithoutCollectionsEveryViewIsPlainWhite) {
 
 TEST_F(DrawnFigure, NoneViewDrawsNeitherAxesNorCollections) {
     Show(RedColor, {{500, 50}});
-    figure.SetViewType(TViewType::None);
+    figure.SetViewType(FigureKind::None);
     figure.DrawFigure();
     for (int y = 0; y < 250; ++y)
         ASSERT_EQ(ColumnsOf(y, 0, 499, White).size(), 500u) << y;
@@ -335,7 +335,7 @@ struct HostileCase {
     std::string name;
     double minX, maxX, minY, maxY, classWidth;
     std::int32_t classes;
-    TPlotArea area;
+    PlotRect area;
 };
 
 class HostileSettings : public DrawnFigure, public ::testing::WithParamInterface<HostileCase> {};
@@ -354,11 +354,11 @@ TEST_P(HostileSettings, DrawWithoutFailingInEveryView) {
     figure.Classes = c.classes;
     figure.ClassWidth = c.classWidth;
     window->area = c.area;
-    for (TViewType view : {TViewType::Bar, TViewType::Graph, TViewType::Histogram}) {
+    for (FigureKind view : {FigureKind::Bar, FigureKind::Graph, FigureKind::Histogram}) {
         for (std::uint8_t histogramView : {Discrete, Cumulative, Both}) {
             figure.SetViewType(view);
             figure.HistogramView = histogramView;
-            if (view == TViewType::Histogram) figure.MakeHistograms();
+            if (view == FigureKind::Histogram) figure.MakeHistograms();
             window->image.fill(Qt::gray);
             figure.DrawFigure();
             EXPECT_EQ(Pixel(0, 0), White);             // drawn from the background on

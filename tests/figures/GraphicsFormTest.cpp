@@ -89,7 +89,7 @@ protected:
     }
 
     Kernel kernel;
-    TCollectionList list;
+    CollectionRegistry list;
     std::vector<std::unique_ptr<OrvekCollection>> collections;
     std::unique_ptr<TGraphicsForm> window;
     fs::path folder;
@@ -182,8 +182,8 @@ TEST_F(GraphicsFormTest, RestoringTheWindowShowsWhatModelCodeChangedMeanwhile) {
 }
 
 TEST_F(GraphicsFormTest, TheColourCellShowsTheChosenColourInTheGridAndTheFigure) {
-    TColor asked = -1;
-    window->SetDialogs({[&](TColor initial) -> std::optional<TColor> {
+    SettingsColor asked = -1;
+    window->SetDialogs({[&](SettingsColor initial) -> std::optional<SettingsColor> {
                             asked = initial;
                             return 0xFF0000; // blue in 0x00BBGGRR
                         },
@@ -203,7 +203,7 @@ TEST_F(GraphicsFormTest, TheColourCellShowsTheChosenColourInTheGridAndTheFigure)
 
 TEST_F(GraphicsFormTest, EnterOrF2OnTheCurrentCellOpensItAsAClickDoes) {
     int colourAsked = 0;
-    window->SetDialogs({[&](TColor) -> std::optional<TColor> {
+    window->SetDialogs({[&](SettingsColor) -> std::optional<SettingsColor> {
                             ++colourAsked;
                             return std::nullopt;
                         },

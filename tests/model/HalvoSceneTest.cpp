@@ -22,17 +22,17 @@ using namespace orvek;
 namespace halvo::testing {
 namespace {
 
-using L = THalvoLayout;
+using L = HalvoLayout;
 
-const char* PlaceName(TShipPlace place) {
+const char* PlaceName(ShipPlace place) {
     switch (place) {
-    case TShipPlace::Arriving:
+    case ShipPlace::Arriving:
         return "Arriving";
-    case TShipPlace::Waiting:
+    case ShipPlace::Waiting:
         return "Waiting";
-    case TShipPlace::SailingIn:
+    case ShipPlace::SailingIn:
         return "SailingIn";
-    case TShipPlace::InLock:
+    case ShipPlace::InLock:
         return "InLock";
     default:
         return "SailingOut";
@@ -41,7 +41,7 @@ const char* PlaceName(TShipPlace place) {
 
 struct ShipExpected {
     const char* name;
-    TShipPlace place;
+    ShipPlace place;
     float xLow, xHigh; // where the middle of the ship lies
     float y, z;
 };
@@ -65,47 +65,47 @@ TEST_F(ModelTest, ShipsGatesAndWaterAreWhereTheRunHasThem) {
          52.92,
          {false, true},
          right,
-         {{"Ship2", TShipPlace::SailingIn, inLockFromRight + 1, L::BerthStart + L::Approach, right,
+         {{"Ship2", ShipPlace::SailingIn, inLockFromRight + 1, L::BerthStart + L::Approach, right,
            L::BerthZ / 2}}},
         {"crossing to the left, half-way: gates shut, water between the levels",
          58.92,
          {false, false},
          right / 2,
-         {{"Ship2", TShipPlace::InLock, inLockFromRight - 0.01f, inLockFromRight + 0.01f, right / 2,
+         {{"Ship2", ShipPlace::InLock, inLockFromRight - 0.01f, inLockFromRight + 0.01f, right / 2,
            L::FairwayZ}}},
         {"Ship2 half-way out on the left, while Ship3 and Ship4 approach their berths",
          64.92,
          {true, false},
          0.0f,
-         {{"Ship3", TShipPlace::Arriving, -(L::BerthStart + ship3 + L::Approach),
+         {{"Ship3", ShipPlace::Arriving, -(L::BerthStart + ship3 + L::Approach),
            -(L::BerthStart + ship3 + 1), 0.0f, L::BerthZ},
-          {"Ship4", TShipPlace::Arriving, L::BerthStart + ship4 + 1, L::BerthStart + ship4 + L::Approach,
+          {"Ship4", ShipPlace::Arriving, L::BerthStart + ship4 + 1, L::BerthStart + ship4 + L::Approach,
            right, L::BerthZ},
-          {"Ship2", TShipPlace::SailingOut, (inLockFromRight - L::ExitX) / 2 - 1,
+          {"Ship2", ShipPlace::SailingOut, (inLockFromRight - L::ExitX) / 2 - 1,
            (inLockFromRight - L::ExitX) / 2 + 1, 0.0f, L::FairwayZ}}},
         {"Ship3 crossing to the right; Ship4 and Ship5 at their berths, one behind the other",
          75,
          {false, false},
          right * 0.708f,
-         {{"Ship4", TShipPlace::Waiting, L::BerthStart + ship4 - 0.01f, L::BerthStart + ship4 + 0.01f, right,
+         {{"Ship4", ShipPlace::Waiting, L::BerthStart + ship4 - 0.01f, L::BerthStart + ship4 + 0.01f, right,
            L::BerthZ},
-          {"Ship5", TShipPlace::Waiting, L::BerthStart + 2 * ship4 + L::Gap + ship5 - 0.01f,
+          {"Ship5", ShipPlace::Waiting, L::BerthStart + 2 * ship4 + L::Gap + ship5 - 0.01f,
            L::BerthStart + 2 * ship4 + L::Gap + ship5 + 0.01f, right, L::BerthZ},
-          {"Ship3", TShipPlace::InLock, L::ChamberEnd - L::Gap - ship3 - 0.01f,
+          {"Ship3", ShipPlace::InLock, L::ChamberEnd - L::Gap - ship3 - 0.01f,
            L::ChamberEnd - L::Gap - ship3 + 0.01f, right * 0.708f, L::FairwayZ}}},
     };
     for (const ClockCase& c : cases) {
         TearDown();
         SetUp();
         RunUntil(c.time);
-        const TLockView view = ViewOfLock(Model(), Now());
+        const LockView view = ViewOfLock(Model(), Now());
         SCOPED_TRACE(c.what);
         EXPECT_EQ(view.GateOpen, c.gateOpen);
         EXPECT_NEAR(view.ChamberLevel, c.level, 0.01);
         ASSERT_EQ(view.Ships.size(), c.ships.size());
         for (std::size_t i = 0; i < c.ships.size(); ++i) {
             const ShipExpected& e = c.ships[i];
-            const TShipView& s = view.Ships[i];
+            const ShipView& s = view.Ships[i];
             EXPECT_EQ(s.Ship->Name, e.name);
             EXPECT_STREQ(PlaceName(s.Place), PlaceName(e.place)) << e.name;
             EXPECT_GE(s.Position.X, e.xLow) << e.name;
@@ -129,7 +129,7 @@ TEST_F(ModelTest, GatesSlideDownAndUpAroundACrossing) {
         TearDown();
         SetUp();
         RunUntil(c.time);
-        const TLockView view = ViewOfLock(Model(), Now());
+        const LockView view = ViewOfLock(Model(), Now());
         SCOPED_TRACE(c.time);
         EXPECT_EQ(view.GateOpen, (std::array<bool, 2>{false, false}));
         EXPECT_NEAR(view.GateLifted[0], c.lifted[0], 0.01);
@@ -138,7 +138,7 @@ TEST_F(ModelTest, GatesSlideDownAndUpAroundACrossing) {
 }
 
 // The whole length of a ship shown at `s`.
-std::pair<float, float> Extent(const TShipView& s) {
+std::pair<float, float> Extent(const ShipView& s) {
     const auto half = static_cast<float>(s.Ship->Length / 2);
     return {s.Position.X - half, s.Position.X + half};
 }
@@ -149,7 +149,7 @@ class FollowedRunTest : public ModelTest {
 protected:
     void StartFollowing() {
         scene.emplace();
-        auto halvoScene = std::make_unique<THalvoScene>(*scene);
+        auto halvoScene = std::make_unique<HalvoScene>(*scene);
         shown = halvoScene.get();
         scene->SetUpdater(std::move(halvoScene));
         view.Resize(803, 480);
@@ -163,24 +163,24 @@ protected:
         });
     }
     void CheckFrame() {
-        const TLockView lock = ViewOfLock(Model(), Now());
+        const LockView lock = ViewOfLock(Model(), Now());
         std::map<std::string, int> count;
-        for (const TShipView& s : lock.Ships) {
-            const bool waiting = s.Place == TShipPlace::Waiting || s.Place == TShipPlace::Arriving;
+        for (const ShipView& s : lock.Ships) {
+            const bool waiting = s.Place == ShipPlace::Waiting || s.Place == ShipPlace::Arriving;
             ++count[waiting ? (s.Ship->Side == 0 ? "left" : "right") : PlaceName(s.Place)];
-            if (s.Place == TShipPlace::InLock) {
+            if (s.Place == ShipPlace::InLock) {
                 const auto [from, to] = Extent(s);
                 EXPECT_GE(from, -L::ChamberEnd) << s.Ship->Name << " at " << Now();
                 EXPECT_LE(to, L::ChamberEnd) << s.Ship->Name << " at " << Now();
             }
         }
-        const TLockActivity& activity = Model().Activity;
+        const LockActivity& activity = Model().Activity;
         const bool moving = activity.Ship != nullptr;
         EXPECT_EQ(count["left"], Model().ModelQueues[LeftArrivals]->Length()) << Now();
         EXPECT_EQ(count["right"], Model().ModelQueues[RightArrivals]->Length()) << Now();
         EXPECT_EQ(count["InLock"], Model().ModelQueues[Lock]->Length()) << Now();
-        EXPECT_EQ(count["SailingIn"], moving && activity.Phase == TLockPhase::SailingIn ? 1 : 0) << Now();
-        EXPECT_EQ(count["SailingOut"], moving && activity.Phase == TLockPhase::SailingOut ? 1 : 0) << Now();
+        EXPECT_EQ(count["SailingIn"], moving && activity.Phase == LockPhase::SailingIn ? 1 : 0) << Now();
+        EXPECT_EQ(count["SailingOut"], moving && activity.Phase == LockPhase::SailingOut ? 1 : 0) << Now();
         // The scene shows one box per ship, of its length, and hides the rest.
         ASSERT_EQ(shown->ShipsShown(), lock.Ships.size());
         for (std::size_t i = 0; i < shown->ShipBoxes(); ++i)
@@ -194,8 +194,8 @@ protected:
         scene.reset();
     }
 
-    std::optional<TAnimationScene> scene;
-    THalvoScene* shown = nullptr;
+    std::optional<Scene> scene;
+    HalvoScene* shown = nullptr;
     TGMP view;
     int frames = 0;
     std::size_t maxShips = 0;
@@ -234,12 +234,12 @@ TEST_F(FollowedRunTest, FollowingTheRunLeavesTraceAndStatisticsAsTheyWere) {
 // The scene's objects, and what the window's camera sees of them.
 class SceneObjectsTest : public ModelTest {
 protected:
-    TAnimationScene scene;
+    Scene scene;
 };
 
 TEST_F(SceneObjectsTest, AGateGoingDownOrUpHangsAsFarUpAsItHasGone) {
-    THalvoScene halvo(scene);
-    TLockView view;
+    HalvoScene halvo(scene);
+    LockView view;
     view.GateLifted = {0.25f, 1.0f};
     halvo.Show(view);
     EXPECT_FLOAT_EQ(halvo.Gate(0).Position.Y, L::GateLift / 4);
@@ -247,13 +247,13 @@ TEST_F(SceneObjectsTest, AGateGoingDownOrUpHangsAsFarUpAsItHasGone) {
 }
 
 TEST_F(SceneObjectsTest, ShowPlacesGatesWaterAndOneBoxPerShip) {
-    THalvoScene halvo(scene);
+    HalvoScene halvo(scene);
     auto* a = new TShip(20.0, 0);
     auto* b = new TShip(25.0, 1);
-    TLockView view;
+    LockView view;
     view.ChamberLevel = 2.0f;
     view.GateOpen = {false, true};
-    view.Ships = {{a, TShipPlace::Waiting, {-60, 0, L::BerthZ}}, {b, TShipPlace::InLock, {10, 2, 0}}};
+    view.Ships = {{a, ShipPlace::Waiting, {-60, 0, L::BerthZ}}, {b, ShipPlace::InLock, {10, 2, 0}}};
     halvo.Show(view);
     EXPECT_EQ(halvo.Gate(0).Position.Y, 0.0f);
     EXPECT_EQ(halvo.Gate(1).Position.Y, L::GateLift);
@@ -273,7 +273,7 @@ TEST_F(SceneObjectsTest, ShowPlacesGatesWaterAndOneBoxPerShip) {
     EXPECT_FLOAT_EQ(to - from, 25.0f);
 
     // Fewer ships: the spare box is hidden, not lost; a box that shows another ship takes its length.
-    view.Ships = {{b, TShipPlace::SailingOut, {50, 3, 0}}};
+    view.Ships = {{b, ShipPlace::SailingOut, {50, 3, 0}}};
     view.GateOpen = {true, false};
     halvo.Show(view);
     EXPECT_EQ(halvo.ShipsShown(), 1u);
@@ -287,36 +287,36 @@ TEST_F(SceneObjectsTest, ShowPlacesGatesWaterAndOneBoxPerShip) {
 }
 
 // The start view, set on a renderer of the animation window's size as the window sets it.
-void UseStartView(TGMP& view, const TSceneView& start) {
+void UseStartView(TGMP& view, const SceneView& start) {
     constexpr double radians = 3.14159265358979323846 / 180.0;
     view.Resize(803, 480);
     view.SetBackColor(start.BackColor);
-    view.SetLight(start.LightFrom, TPoint3D{});
+    view.SetLight(start.LightFrom, Point3D{});
     view.CameraPosition = view.CameraPositionCopy = start.CameraPosition;
-    view.CameraAngles = TPoint3D{static_cast<float>(start.CameraAngles.X * radians),
+    view.CameraAngles = Point3D{static_cast<float>(start.CameraAngles.X * radians),
                                  static_cast<float>(start.CameraAngles.Y * radians),
                                  static_cast<float>(start.CameraAngles.Z * radians)};
     view.UpdateCameraAngles();
 }
 
 TEST_F(SceneObjectsTest, TheStartViewShowsTheLockAndBothWaitingAreas) {
-    THalvoScene halvo(scene);
+    HalvoScene halvo(scene);
     ASSERT_TRUE(scene.StartView.has_value());
     TGMP view;
     UseStartView(view, *scene.StartView);
     // The tops of the gate towers, the chamber's corners, four ships of the mean length
     // waiting on either side, and where the ships that sailed out are last seen.
     const float far = L::BerthStart + 4 * (22.5f + L::Gap);
-    const std::vector<TPoint3D> points = {
+    const std::vector<Point3D> points = {
         {-L::GateX, 30, -9},      {L::GateX, 30, 9},       {-L::ChamberEnd, 0, -6}, {L::ChamberEnd, 3, 6},
         {-far, 0, L::BerthZ - 4}, {far, 3, L::BerthZ - 4}, {-L::ExitX, 0, 4},       {L::ExitX, 3, 4}};
     TPolygonSet marks;
-    for (const TPoint3D& p : points)
+    for (const Point3D& p : points)
         marks.AddTriangle(p, p, p, 0);
     view.RenderMode = rmWireframe;
     view.PrepareObject(marks);
     for (int i = 0; i < marks.Count(); ++i) {
-        const TPoint3D& p = marks.Camera(i).Vertices[0];
+        const Point3D& p = marks.Camera(i).Vertices[0];
         int column = 0, row = 0;
         view.Project(p, column, row);
         EXPECT_LT(p.Z, -1.0f) << i;
@@ -328,18 +328,18 @@ TEST_F(SceneObjectsTest, TheStartViewShowsTheLockAndBothWaitingAreas) {
 }
 
 TEST_F(SceneObjectsTest, AShipIsDrawnWhereItsPositionIsSeen) {
-    THalvoScene halvo(scene); // shows what it is given: no updater reads the model here
+    HalvoScene halvo(scene); // shows what it is given: no updater reads the model here
     TGMP view;
     UseStartView(view, *scene.StartView);
     auto* ship = new TShip(25.0, 1);
-    const TPoint3D at{70, 3, L::BerthZ};
-    TLockView lock;
+    const Point3D at{70, 3, L::BerthZ};
+    LockView lock;
     lock.ChamberLevel = 3;
     const auto pixelOnDeck = [&] {
         halvo.Show(lock);
         scene.Refresh(view, true);
         TPolygonSet mark;
-        const TPoint3D deck{at.X, at.Y + L::HullHeight, at.Z};
+        const Point3D deck{at.X, at.Y + L::HullHeight, at.Z};
         mark.AddTriangle(deck, deck, deck, 0);
         view.RenderMode = rmWireframe;
         view.PrepareObject(mark);
@@ -349,7 +349,7 @@ TEST_F(SceneObjectsTest, AShipIsDrawnWhereItsPositionIsSeen) {
         return view.Frame().GetPixel(column, row);
     };
     const std::uint16_t water = pixelOnDeck();
-    lock.Ships = {{ship, TShipPlace::Waiting, at}};
+    lock.Ships = {{ship, ShipPlace::Waiting, at}};
     const std::uint16_t deck = pixelOnDeck();
     EXPECT_NE(deck, water);
     EXPECT_NE(deck, 0); // lit, not the black background
@@ -360,10 +360,10 @@ TEST_F(SceneObjectsTest, AShipIsDrawnWhereItsPositionIsSeen) {
 
 TEST_F(SceneObjectsTest, TheClockCornerStaysSky) {
     // The window writes the clock into the frame before the scene is drawn over it.
-    THalvoScene halvo(scene);
+    HalvoScene halvo(scene);
     TGMP view;
     UseStartView(view, *scene.StartView);
-    halvo.Show(TLockView{});
+    halvo.Show(LockView{});
     scene.Refresh(view, true);
     const std::uint16_t sky = ToPixelColour(scene.StartView->BackColor);
     int covered = 0;

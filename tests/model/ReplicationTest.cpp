@@ -15,7 +15,7 @@ namespace {
 
 // The summary of a whole run, with its replication and warm-up.
 std::string RunSummary(std::int32_t replication, double until, double warmUp = 0) {
-    std::unique_ptr<orvek::TWarmUp> warmUpElement;
+    std::unique_ptr<orvek::WarmUp> warmUpElement;
     orvek::HeadlessProgram program({[&] {
                                         HalvoStartReplication(replication);
                                         if (warmUp > 0)
@@ -76,7 +76,7 @@ TEST(ReplicationTest, AWarmUpLeavesOnlyWhatFollowsIt) {
         for (const auto& o : Model().ModelCollections[PassingTime]->Observations())
             afterWarmUp += o.X >= 5000;
     }
-    std::unique_ptr<orvek::TWarmUp> warmUp;
+    std::unique_ptr<orvek::WarmUp> warmUp;
     orvek::HeadlessProgram program({[&] {
                                         HalvoStartUp();
                                         warmUp = orvek::StartWarmUp(5000, HalvoResetStatistics);

@@ -13,43 +13,43 @@
 namespace orvek {
 
 // A polygon set with the colour and render mode it is drawn with.
-struct TScenePart {
+struct ScenePart {
     TPolygonSet Set;
-    TColour Colour = 0;
+    PackedColour Colour = 0;
     TRenderMode Mode = rmWireframe;
 };
 
 // A set that never moves; set Changed after changing its polygons.
-struct TStaticEntry {
-    static constexpr TColour Gray = 8421504; // the colour every static set is drawn in
+struct StaticEntry {
+    static constexpr PackedColour Gray = 8421504; // the colour every static set is drawn in
     TPolygonSet Set;
     TRenderMode Mode = rmWireframe;
     bool Changed = true;
 };
 
 // Parts carried along at an offset from a moving object.
-class TAttachedObject {
+class AttachedObject {
 public:
-    TPoint3D Offset;
+    Point3D Offset;
     bool Moved = true;
-    std::vector<std::unique_ptr<TScenePart>> Parts;
+    std::vector<std::unique_ptr<ScenePart>> Parts;
 
-    TScenePart& AddPart(TColour colour, TRenderMode mode);
-    void SetOffset(TPoint3D offset);
+    ScenePart& AddPart(PackedColour colour, TRenderMode mode);
+    void SetOffset(Point3D offset);
 };
 
-class TMovingObject {
+class MovingObject {
 public:
-    TPoint3D Position;
+    Point3D Position;
     bool Visible = true;
     bool Moved = true;
-    std::vector<std::unique_ptr<TScenePart>> Parts;
-    std::vector<std::unique_ptr<TAttachedObject>> Attached;
+    std::vector<std::unique_ptr<ScenePart>> Parts;
+    std::vector<std::unique_ptr<AttachedObject>> Attached;
 
-    TScenePart& AddPart(TColour colour, TRenderMode mode);
-    TAttachedObject& Attach(TPoint3D offset);
+    ScenePart& AddPart(PackedColour colour, TRenderMode mode);
+    AttachedObject& Attach(Point3D offset);
     // Moves the object with everything attached to it.
-    void MoveTo(TPoint3D position);
+    void MoveTo(Point3D position);
     // An object shown again is prepared anew, since it may have moved while hidden.
     void SetVisible(bool visible);
 
@@ -57,37 +57,37 @@ private:
     void MarkMoved();
 };
 
-class TAnimationScene;
+class Scene;
 
 // Brings a scene up to date just before each frame, e.g. from the state of a model: what
 // follows a run costs nothing while no frame is drawn.
-class TSceneUpdater {
+class SceneUpdater {
 public:
-    virtual ~TSceneUpdater() = default;
-    virtual void BeforeFrame(TAnimationScene& scene) = 0;
+    virtual ~SceneUpdater() = default;
+    virtual void BeforeFrame(Scene& scene) = 0;
 };
 
 // Where a scene is best seen from: the animation window takes it when it is made.
-struct TSceneView {
-    TPoint3D CameraPosition;
-    TPoint3D CameraAngles; // degrees about x, y and z
-    TPoint3D LightFrom;    // the light shines from here towards the origin
-    TColour BackColor = 0; // where no polygon is drawn
+struct SceneView {
+    Point3D CameraPosition;
+    Point3D CameraAngles; // degrees about x, y and z
+    Point3D LightFrom;    // the light shines from here towards the origin
+    PackedColour BackColor = 0; // where no polygon is drawn
 };
 
 // A new scene becomes the current one (AnimationScene()); the one it replaces is current
 // again when it goes. The desktop program's root holds one.
-class TAnimationScene : public Nested<TAnimationScene> {
+class Scene : public Nested<Scene> {
 public:
-    TStaticEntry& AddStatic(TRenderMode mode);
-    TMovingObject& AddMoving();
+    StaticEntry& AddStatic(TRenderMode mode);
+    MovingObject& AddMoving();
     // Empties the lists and drops the updater and the view.
     void Clear();
 
     // Called at the start of every Refresh (none: the lists are drawn as they are).
-    void SetUpdater(std::unique_ptr<TSceneUpdater> updater) { updater_ = std::move(updater); }
-    TSceneUpdater* Updater() const { return updater_.get(); }
-    std::optional<TSceneView> StartView;
+    void SetUpdater(std::unique_ptr<SceneUpdater> updater) { updater_ = std::move(updater); }
+    SceneUpdater* Updater() const { return updater_.get(); }
+    std::optional<SceneView> StartView;
 
     std::size_t StaticCount() const { return static_.size(); }
     std::size_t MovingCount() const { return moving_.size(); }
@@ -101,19 +101,19 @@ public:
 private:
     struct DrawEntry {
         TPolygonSet* Set;
-        TColour Colour;
+        PackedColour Colour;
         TRenderMode Mode;
     };
-    void AddParts(TGMP& view, std::vector<std::unique_ptr<TScenePart>>& parts, TPoint3D position,
+    void AddParts(TGMP& view, std::vector<std::unique_ptr<ScenePart>>& parts, Point3D position,
                   bool prepare);
 
-    std::vector<std::unique_ptr<TStaticEntry>> static_;
-    std::vector<std::unique_ptr<TMovingObject>> moving_;
+    std::vector<std::unique_ptr<StaticEntry>> static_;
+    std::vector<std::unique_ptr<MovingObject>> moving_;
     std::vector<DrawEntry> drawList_;
-    std::unique_ptr<TSceneUpdater> updater_;
+    std::unique_ptr<SceneUpdater> updater_;
 };
 
 // The scene of the program's animation window.
-TAnimationScene& AnimationScene();
+Scene& AnimationScene();
 
 } // namespace orvek

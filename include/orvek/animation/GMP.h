@@ -31,13 +31,13 @@ public:
     TRenderMode RenderMode = rmWireframe;
     std::int32_t FocalLength = 770;
     std::int32_t Ambient = 4;
-    TPoint3D CameraPosition;
-    TPoint3D CameraPositionCopy; // the visibility test's eye point; the owner keeps it equal
-    TPoint3D CameraAngles;       // radians about x, y and z; UpdateCameraAngles after a change
+    Point3D CameraPosition;
+    Point3D CameraPositionCopy; // the visibility test's eye point; the owner keeps it equal
+    Point3D CameraAngles;       // radians about x, y and z; UpdateCameraAngles after a change
     bool CanvasMode = false;     // outline mode draws lines instead of spans
 
-    TColour BackColor() const { return backColor_; }
-    void SetBackColor(TColour colour); // repaints
+    PackedColour BackColor() const { return backColor_; }
+    void SetBackColor(PackedColour colour); // repaints
     bool EnableBackgroundBitmap() const { return enableBackground_; }
     void SetEnableBackgroundBitmap(bool enable); // repaints
     // Tells that the background buffer was drawn into from outside (a new picture): a frame
@@ -53,8 +53,8 @@ public:
 
     // Operations.
     void UpdateCameraAngles();
-    void SetLight(TPoint3D from, TPoint3D towards);
-    void SetObjectColour(TPolygonSet& set, TColour colour) const;
+    void SetLight(Point3D from, Point3D towards);
+    void SetObjectColour(TPolygonSet& set, PackedColour colour) const;
     void PrepareObject(TPolygonSet& set) const;
     void DrawObject(TPolygonSet& set, bool prepared);
     void BeginFrame();
@@ -67,16 +67,16 @@ public:
     int Height() const { return height_; }
     int CentreX() const { return centreX_; }
     int CentreY() const { return centreY_; }
-    TPoint3D LightDirection() const { return lightDirection_; }
+    Point3D LightDirection() const { return lightDirection_; }
     TDIB16bit& Frame() { return *frame_; }
     const TDIB16bit& Frame() const { return *frame_; }
     TDIB16bit& Background() { return *background_; }
-    const TShadeTable& ShadeTable() const { return shadeTable_; }
+    const ShadeTable& Shades() const { return shadeTable_; }
     // The texture of the two texture modes, row by row; black until the owner fills it.
     std::uint16_t& Texel(int row, int column) { return texture_[row * TextureSize + column]; }
 
     // Column and row of a camera point (rows count from the bottom).
-    void Project(const TPoint3D& point, int& column, int& row) const;
+    void Project(const Point3D& point, int& column, int& row) const;
 
 private:
     struct EdgeRow {
@@ -89,8 +89,8 @@ private:
         std::int32_t LeftR, LeftC, RightR, RightC;
     };
 
-    TPoint3D Turn(TPoint3D point) const;
-    void LightPolygon(TPolygon& polygon, const TPoint3D& cameraLight) const;
+    Point3D Turn(Point3D point) const;
+    void LightPolygon(TPolygon& polygon, const Point3D& cameraLight) const;
     void SortByDepth(TPolygonSet& set) const;
     void DrawOutline(TPolygonSet& set);
     void DrawCanvasLines(const TPolygonSet& set);
@@ -99,8 +99,8 @@ private:
     void DrawFilled(const TPolygon& polygon, std::uint16_t colour);
     void DrawTextured(const TPolygon& polygon, bool shaded);
     void ResetEdges();
-    void EnterEdge(const TPoint3D& a, const TPoint3D& b, bool outline);
-    void EnterTextureEdge(const TPoint3D& a, const TPoint3D& b, int ra, int ca, int rb, int cb);
+    void EnterEdge(const Point3D& a, const Point3D& b, bool outline);
+    void EnterTextureEdge(const Point3D& a, const Point3D& b, int ra, int ca, int rb, int cb);
     void FillEdges(bool fill);
     void FillTextureRows(bool shaded, int shade);
     void WidenUsedRows(int lowRow, int highRow);
@@ -111,19 +111,19 @@ private:
     int centreY_ = 100;
     std::unique_ptr<TDIB16bit> frame_;
     std::unique_ptr<TDIB16bit> background_;
-    TColour backColor_ = 0;
+    PackedColour backColor_ = 0;
     bool backgroundHasPixels_ = false;
     bool enableBackground_ = false;
     std::uint16_t currentColour_ = 0;
     std::array<float, 3> sines_{};
     std::array<float, 3> cosines_{1.0f, 1.0f, 1.0f};
-    TPoint3D lightDirection_;
+    Point3D lightDirection_;
     std::array<EdgeRow, MaxHeight> edges_{};
     std::array<TextureRow, MaxHeight> textureEdges_{};
     int firstRow_ = 0;
     int lastRow_ = -1;
     std::array<std::uint16_t, TextureSize * TextureSize> texture_{};
-    TShadeTable shadeTable_;
+    ShadeTable shadeTable_;
 };
 
 } // namespace orvek

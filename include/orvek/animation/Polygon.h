@@ -9,7 +9,7 @@
 
 namespace orvek {
 
-struct TPoint3D {
+struct Point3D {
     float X = 0.0f;
     float Y = 0.0f;
     float Z = 0.0f;
@@ -18,11 +18,11 @@ struct TPoint3D {
 enum TRenderMode : std::uint8_t { rmWireframe, rmSolid, rmSolidShade, rmSolidTexture, rmShadedTexture };
 
 struct TPolygon {
-    std::array<TPoint3D, 4> Vertices{}; // the fourth is used only when VertexCount is 4
+    std::array<Point3D, 4> Vertices{}; // the fourth is used only when VertexCount is 4
     std::int32_t VertexCount = 3;
     std::uint8_t Visible = 0;
     float AverageDepth = 0.0f;
-    TColour Colour = 0;
+    PackedColour Colour = 0;
     std::uint16_t PixelColour = 0;
     std::uint8_t Shade = 0;
 };
@@ -34,8 +34,8 @@ public:
     static constexpr int MaxPolygons = 101;
 
     // Adds a model polygon with the given colour; false (and nothing added) when the set is full.
-    bool AddTriangle(TPoint3D a, TPoint3D b, TPoint3D c, TColour colour);
-    bool AddQuad(TPoint3D a, TPoint3D b, TPoint3D c, TPoint3D d, TColour colour);
+    bool AddTriangle(Point3D a, Point3D b, Point3D c, PackedColour colour);
+    bool AddQuad(Point3D a, Point3D b, Point3D c, Point3D d, PackedColour colour);
 
     int Count() const { return count_; }
     TPolygon& Model(int i) { return model_[i]; }
@@ -44,9 +44,9 @@ public:
     TPolygon& Camera(int i) { return camera_[i]; }
     const TPolygon& Camera(int i) const { return camera_[i]; }
 
-    TColour Colour = 0;
+    PackedColour Colour = 0;
     std::uint16_t PixelColour = 0;
-    TPoint3D Position;
+    Point3D Position;
 
 private:
     bool Add(const TPolygon& polygon);

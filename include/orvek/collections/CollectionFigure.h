@@ -13,10 +13,10 @@
 namespace orvek {
 
 class OrvekCollectionData;
-struct TFigureMapping;
+struct FigureMapping;
 
 // How a figure shows its collections.
-enum class TViewType : std::uint8_t { Bar = 0, Graph = 1, Histogram = 2, None = 3 };
+enum class FigureKind : std::uint8_t { Bar = 0, Graph = 1, Histogram = 2, None = 3 };
 
 class CollectionFigure {
 public:
@@ -32,10 +32,10 @@ public:
     // Draws the whole window anew: background, axes, labels, then the collections.
     virtual void DrawFigure() = 0;
     // Where the figure puts observations now: its view, axes and plot area.
-    virtual TFigureMapping Mapping() const = 0;
+    virtual FigureMapping Mapping() const = 0;
 
     std::string Title;  // the window caption, the choice in the collections window, the settings key
-    TViewType ViewType = TViewType::None;
+    FigureKind ViewType = FigureKind::None;
     double MinX = 0;    // left end of the X axis (bar and graph)
     double MaxX = 1000; // right end of the X axis (bar and graph)
     double MinY = 0;    // bottom of the Y axis and lower bound of the first histogram class

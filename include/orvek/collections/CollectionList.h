@@ -25,7 +25,7 @@ public:
 
 // A new list becomes the current one (CollectionList()); the one it replaces is current again
 // when it goes. The desktop program's root holds one.
-class TCollectionList : public Nested<TCollectionList> {
+class CollectionRegistry : public Nested<CollectionRegistry> {
 public:
     using Entries = std::vector<OrvekCollection*>;
 
@@ -58,6 +58,6 @@ private:
 };
 
 // The program's list.
-TCollectionList& CollectionList();
+CollectionRegistry& CollectionList();
 
 } // namespace orvek

@@ -7,8 +7,8 @@
 namespace orvek {
 
 // A colour in the 0x00BBGGRR encoding, kept signed because the settings file writes it so.
-using TColor = std::int32_t;
-inline constexpr TColor ColorRed = 255;
+using SettingsColor = std::int32_t;
+inline constexpr SettingsColor ColorRed = 255;
 
 // One observation: X is the simulation time at which it was made, Y the observed value.
 struct TObservation {
@@ -21,11 +21,11 @@ struct THistogramClass {
     double LowerBound = 0;
     std::int64_t Count = 0;
     double Fraction = 0; // Count divided by the collection's count, set while drawing
-    TColor Color = ColorRed;
+    SettingsColor Color = ColorRed;
 };
 
 // A pixel position of the graph view.
-struct TPixelPoint {
+struct PixelPoint {
     std::int32_t x = 0;
     std::int32_t y = 0;
 };

@@ -46,13 +46,13 @@ public:
     bool Reduced() const { return reduced_; }
 
     // Records `observation`, drawn through `mapping`.
-    void Add(const TObservation& observation, const TFigureMapping& mapping);
+    void Add(const TObservation& observation, const FigureMapping& mapping);
     // The figure's mapping changed: reduces anew for it what is kept.
-    void Remap(const TFigureMapping& mapping);
+    void Remap(const FigureMapping& mapping);
     void Clear();
 
     const std::vector<TObservation>& Points() const { return points_; }
-    const TFigureMapping& Mapping() const { return mapping_; }
+    const FigureMapping& Mapping() const { return mapping_; }
 
 private:
     // Which group of points an observation belongs to under the current mapping.
@@ -72,7 +72,7 @@ private:
     void ReduceAll();
 
     std::vector<TObservation> points_;
-    TFigureMapping mapping_;
+    FigureMapping mapping_;
     std::int32_t level_ = 0; // the coarse stretches are 2^level_ half columns wide
     std::size_t keptInFull_ = KeptInFull;
     std::size_t budget_ = Budget;

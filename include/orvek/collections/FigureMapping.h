@@ -23,19 +23,19 @@ std::int32_t TruncPixel(double value);
 std::int32_t LimitedPixel(std::int64_t value);
 
 // The plot area in client pixels; Right and Bottom are where the axes run.
-struct TPlotArea {
+struct PlotRect {
     std::int32_t Left = 50;
     std::int32_t Top = 10;
     std::int32_t Right = 0;
     std::int32_t Bottom = 0;
-    bool operator==(const TPlotArea&) const = default;
+    bool operator==(const PlotRect&) const = default;
 };
 
-struct TFigureMapping {
-    TViewType View = TViewType::None;
+struct FigureMapping {
+    FigureKind View = FigureKind::None;
     double MinX = 0, MaxX = 1000, MinY = 0, MaxY = 100;
-    TPlotArea Area{50, 10, 450, 210};
-    bool operator==(const TFigureMapping&) const = default;
+    PlotRect Area{50, 10, 450, 210};
+    bool operator==(const FigureMapping&) const = default;
 
     // The column of a graph point or the middle of a bar.
     std::int32_t PixelX(double x) const;

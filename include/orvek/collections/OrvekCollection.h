@@ -25,7 +25,7 @@ protected:
     std::string Label() const override { return title_; }
 
 private:
-    friend class TCollectionList;
+    friend class CollectionRegistry;
 
     const std::string title_;
     std::int32_t gridRow_ = 0;

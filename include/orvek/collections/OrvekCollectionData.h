@@ -65,7 +65,7 @@ public:
     // before): what histograms are counted from then.
     const ValueCensus& Census() const { return census_; }
 
-    void SetColor(TColor color); // and shows it in the figure, if any
+    void SetColor(SettingsColor color); // and shows it in the figure, if any
     void SetCSVFile(const std::string& name) { csvFile_ = name; }
     // Writes the statistics into the status line; nothing when the collection is hidden.
     void RefreshData();
@@ -114,7 +114,7 @@ public:
     double LargestX() const { return largestX_; }
     double SmallestY() const { return smallestY_; }
     double LargestY() const { return largestY_; } // shown as the maximum
-    TColor Color() const { return color_; }
+    SettingsColor Color() const { return color_; }
     const std::string& CSVFile() const { return csvFile_; }
     CollectionFigure* Figure() const { return figure_; }           // none: hidden
     CollectionStatusLine* StatusBar() const { return statusBar_; } // set exactly when Figure is
@@ -124,8 +124,8 @@ public:
 
     // Drawing state that belongs to the figure showing the collection.
     std::vector<THistogramClass> ClassCounts; // entry 0 below the classes, one entry above them
-    TPixelPoint LastPoint;                    // last point of the graph view; x = -1: none
-    TPixelPoint CurrentPoint;
+    PixelPoint LastPoint;                    // last point of the graph view; x = -1: none
+    PixelPoint CurrentPoint;
     std::int32_t DrawCursor = 0; // next observation of the bar view
 
 protected:
@@ -156,7 +156,7 @@ private:
     double largestX_ = -Never;
     double smallestY_ = Never;
     double largestY_ = -Never;
-    TColor color_ = ColorRed;
+    SettingsColor color_ = ColorRed;
     std::string csvFile_;
     CollectionFigure* figure_ = nullptr;
     CollectionStatusLine* statusBar_ = nullptr;

@@ -47,7 +47,7 @@ public:
     DesktopProgram(QApplication& application, const DesktopModel& model, char decimalSeparator = '.');
 
     TOrvekForm& Form() const { return mainWindow_.Form(); } // made, not shown
-    TViews& Views() { return views_.Views(); }
+    ViewSet& Views() { return views_.Views(); }
     TGraphicsForm& CollectionsWindow() const { return collectionsWindow_.Window(); }
     // A settings file that did not convert ended the start-up (after its error box).
     bool StartUpFailed() const { return startUpFailed_; }
@@ -56,8 +56,8 @@ private:
     // In the start-up order; C++ destroys them in the reverse order.
     Kernel kernel_;
     MessageLog messageLog_; // the settings panel switches it; named after the kernel's model
-    TAnimationScene scene_;
-    TCollectionList collections_;
+    Scene scene_;
+    CollectionRegistry collections_;
     HostSession host_;
     LinkSession link_;
     Library library_;

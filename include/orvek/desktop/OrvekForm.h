@@ -25,7 +25,7 @@ namespace orvek {
 
 class SettingsPanel;
 class TOrvekAnimationForm;
-class TStatusPanels;
+class StatusPanels;
 
 class TOrvekForm : public QMainWindow, public RunWindow {
     Q_OBJECT
@@ -135,7 +135,7 @@ private:
     QToolButton* stepButton_ = nullptr;
     QPlainTextEdit* traceMemo_ = nullptr;
     QWidget* splitter_ = nullptr;
-    TStatusPanels* statusBar_ = nullptr;
+    StatusPanels* statusBar_ = nullptr;
     TOrvekAnimationForm* animationForm_ = nullptr; // a window of its own, deleted with this one
     SettingsPanel* settingsPanel_ = nullptr;
 

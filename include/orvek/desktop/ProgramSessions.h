@@ -13,7 +13,7 @@
 
 namespace orvek {
 
-class TCollectionList;
+class CollectionRegistry;
 class TGraphicsForm;
 class TOrvekForm;
 
@@ -68,11 +68,11 @@ public:
     ViewsSession(const ViewsSession&) = delete;
     ViewsSession& operator=(const ViewsSession&) = delete;
 
-    TViews& Views() { return views_; }
+    ViewSet& Views() { return views_; }
 
 private:
     TOrvekForm& form_;
-    TViews views_;
+    ViewSet views_;
 };
 
 // The collections window, made minimised before the model creates its collections; the main
@@ -80,7 +80,7 @@ private:
 // are made by the collections window as the user or a settings file asks.
 class CollectionsSession {
 public:
-    CollectionsSession(TOrvekForm& form, TCollectionList& collections);
+    CollectionsSession(TOrvekForm& form, CollectionRegistry& collections);
     ~CollectionsSession();
     CollectionsSession(const CollectionsSession&) = delete;
     CollectionsSession& operator=(const CollectionsSession&) = delete;

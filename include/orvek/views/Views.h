@@ -16,16 +16,16 @@ namespace orvek {
 class TElementForm;
 class TQueueForm;
 
-class TViews {
+class ViewSet {
 public:
     // `interruptRun` stops a running simulation at the current clock (the main window's
     // Interrupt command); nothing when no run is going on.
     // `keepClear` gives the screen area a view must not cover when it first opens (the main
     // window's menu, with Resume in it); empty for none.
-    explicit TViews(std::function<void()> interruptRun, std::function<QRect()> keepClear = {});
-    ~TViews();
-    TViews(const TViews&) = delete;
-    TViews& operator=(const TViews&) = delete;
+    explicit ViewSet(std::function<void()> interruptRun, std::function<QRect()> keepClear = {});
+    ~ViewSet();
+    ViewSet(const ViewSet&) = delete;
+    ViewSet& operator=(const ViewSet&) = delete;
 
     void ShowElements();
     void ShowQueues();
