@@ -1,6 +1,7 @@
 # Orvek as a package for other projects. Users name the libraries the same way whether they
 # take an installed package (find_package(Orvek)) or the source tree (add_subdirectory):
 #   Orvek::core     the Qt-free core: kernel, library, collections, animation, link
+#   Orvek::programs RunBatchProgram: the batch program, replications and their report
 #   Orvek::desktop  everything a desktop program needs (DesktopProgram, RunDesktopProgram)
 # and each library on its own (Orvek::kernel, Orvek::library, ... Orvek::gui). A model includes
 # the public headers, <orvek/kernel/Kernel.h> and the like, from include/orvek/ in the tree and
@@ -63,6 +64,10 @@ orvek_export_libraries(OrvekCoreTargets
     orvek_link link)
 orvek_install_headers(kernel library collections animation link)
 
+# The batch program for any model (RunBatchProgram): Qt-free, a component of its own.
+orvek_export_libraries(OrvekProgramsTargets orvek_programs programs)
+orvek_install_headers(programs)
+
 if(NOT ORVEK_CORE_ONLY)
     set(ORVEK_PACKAGE_HAS_DESKTOP ON)
     orvek_export_libraries(OrvekDesktopTargets
@@ -84,8 +89,9 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/OrvekConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/OrvekConfig.cmake ${PROJECT_BINARY_DIR}/OrvekConfigVersion.cmake
     DESTINATION ${ORVEK_PACKAGE_CMAKE_DIR} COMPONENT Development)
 
-# The programs: the ship lock (desktop and headless) and the coordinating server.
-foreach(program halvo halvo-batch orvek-server)
+# The programs: the ship lock and the M/M/c queue (desktop and headless), and the
+# coordinating server.
+foreach(program halvo halvo-batch mmc mmc-batch orvek-server)
     if(TARGET ${program})
         install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Programs)
     endif()

@@ -4,8 +4,8 @@
 // leaves the report as it was, and the report counts what it took. A broken rule stops the
 // run with a trap, so libFuzzer keeps the input.
 
-#include "experiments/JsonLine.h"
-#include "experiments/ReplicationReport.h"
+#include "programs/JsonLine.h"
+#include "programs/ReplicationReport.h"
 
 #include <cstddef>
 #include <cstdint>

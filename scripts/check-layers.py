@@ -39,7 +39,7 @@ import re
 import sys
 from pathlib import Path
 
-LAYERS = ["kernel", "library", "collections", "animation", "link", "experiments",
+LAYERS = ["kernel", "library", "collections", "animation", "link", "programs",
           "views", "figures", "desktop", "model"]
 CORE = LAYERS[:6]  # plain C++, no Qt
 TOPS = ["src", "tools", "examples"]  # the folders whose code is checked

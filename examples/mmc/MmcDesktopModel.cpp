@@ -1,26 +1,35 @@
 #include "mmc/MmcDesktopModel.h"
 
 #include <orvek/kernel/Kernel.h>
-#include "experiments/WarmUp.h"
+#include "programs/WarmUp.h"
 
 #include <memory>
 
 namespace mmc {
 
-orvek::DesktopModel MmcDesktopModel(const MmcOptions& options) {
-    const MmcParameters parameters = options.Parameters;
-    const double until = options.Until;
-    const double warmUpTime = options.Experiment.warmup;
-    // Shared by the two functions, which the model description copies.
-    auto warmUp = std::make_shared<std::unique_ptr<orvek::WarmUp>>();
-    return {[parameters, until, warmUpTime, warmUp] {
-                MmcStartUp(parameters);
+orvek::DesktopModel MmcDesktopModel(const MmcParameters& parameters, const orvek::BatchRun& run) {
+    MmcParameters ofRun = parameters;
+    ofRun.Replication = run.Streams();
+    const double until = run.until;
+    const double warmUpTime = run.warmup;
+    // What start-up builds, kept for shut-down (the model description copies the two
+    // functions). The warm-up goes before the model whose statistics it resets.
+    struct Built {
+        std::unique_ptr<MmcModel> model;
+        std::unique_ptr<orvek::WarmUp> warmUp;
+    };
+    auto built = std::make_shared<Built>();
+    return {[ofRun, until, warmUpTime, built] {
+                built->model = std::make_unique<MmcModel>(ofRun);
                 orvek::SetStopTime(until);
-                if (warmUpTime > 0) *warmUp = orvek::StartWarmUp(warmUpTime, MmcResetStatistics);
+                if (warmUpTime > 0)
+                    built->warmUp = orvek::StartWarmUp(warmUpTime, [model = built->model.get()] {
+                        model->ResetStatistics();
+                    });
             },
-            [warmUp] {
-                warmUp->reset();
-                MmcShutDown();
+            [built] {
+                built->warmUp.reset();
+                built->model.reset();
             },
             "mmc-batch", ""};
 }

@@ -3,10 +3,11 @@
 // parameters, stop time and warm-up.
 
 #include <orvek/desktop/DesktopProgram.h>
-#include "mmc/MmcOptions.h"
+#include <orvek/programs/BatchProgram.h>
+#include "mmc/MmcModel.h"
 
 namespace mmc {
 
-orvek::DesktopModel MmcDesktopModel(const MmcOptions& options);
+orvek::DesktopModel MmcDesktopModel(const MmcParameters& parameters, const orvek::BatchRun& run);
 
 } // namespace mmc

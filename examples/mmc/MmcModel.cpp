@@ -13,8 +13,6 @@ using namespace orvek;
 namespace mmc {
 namespace {
 
-std::unique_ptr<MmcModel> model;
-
 std::int32_t ReplicationStream(std::int32_t stream, const MmcParameters& p) {
     return JumpedSeed(NumberedStreamSeed(stream),
                       static_cast<std::uint64_t>(p.Replication) * ReplicationJump);
@@ -46,71 +44,62 @@ std::string ValidateParameters(const MmcParameters& p) {
     return why.str();
 }
 
-MmcModel& Model() {
-    return *model;
-}
+namespace {
 
-MmcModel::MmcModel(const MmcParameters& parameters)
-    : Parameters(parameters), Servers("Servers", parameters.Servers),
-      ServiceTime(ServiceStream(parameters), 1.0 / parameters.ServiceRate) {}
-
-Customer::Customer() : OrvekElement("Customer", &Customer::Process) {}
-
-void Customer::Process() {
-    // The servers' queue of claimants records the wait of every customer.
-    model->Servers.Acquire();
-    Hold(model->ServiceTime.Sample());
-    model->Servers.Release();
-    FinishAndDestroy();
-}
-
-CustomerSource::CustomerSource(const MmcParameters& parameters)
-    : OrvekElement("Arrivals", &CustomerSource::Process),
-      InterArrival(ArrivalStream(parameters), 1.0 / parameters.ArrivalRate) {}
-
-void CustomerSource::Process() {
-    for (;;) {
-        Hold(InterArrival.Sample());
-        (new Customer)->Start(Now()); // destroys itself when served
-    }
-}
-
-void MmcStartUp(const MmcParameters& parameters) {
+// The parameters, once ValidateParameters has accepted them.
+const MmcParameters& Checked(const MmcParameters& parameters) {
     if (const std::string problem = ValidateParameters(parameters); !problem.empty())
         throw std::invalid_argument("M/M/c: " + problem);
-    model = std::make_unique<MmcModel>(parameters);
-    model->Arrivals = std::make_unique<CustomerSource>(parameters);
-    model->Arrivals->Start(Now());
+    return parameters;
 }
 
-void MmcShutDown() {
-    if (!model) return;
+} // namespace
+
+MmcModel::MmcModel(const MmcParameters& parameters)
+    : Parameters(Checked(parameters)), Servers("Servers", parameters.Servers),
+      ServiceTime(ServiceStream(parameters), 1.0 / parameters.ServiceRate),
+      arrivals_(std::make_unique<CustomerSource>(*this)) {
+    arrivals_->Start(Now());
+}
+
+MmcModel::~MmcModel() {
     // The customers go before the servers they wait for or hold.
     OrvekQueue& all = AllElements();
     for (OrvekElement* element = all.FirstElement(); element != nullptr;) {
         OrvekElement* next = all.Successor(element);
-        if (dynamic_cast<Customer*>(element)) delete element;
+        if (auto* customer = dynamic_cast<Customer*>(element)) delete customer;
         element = next;
     }
-    model->Arrivals.reset();
-    model.reset();
 }
 
-void MmcResetStatistics() {
-    model->Servers.ResetStatistics();
+Customer::Customer(MmcModel& model) : OrvekElement("Customer", &Customer::Process), model_(model) {}
+
+void Customer::Process() {
+    // The servers' queue of claimants records the wait of every customer.
+    model_.Servers.Acquire();
+    Hold(model_.ServiceTime.Sample());
+    model_.Servers.Release();
+    FinishAndDestroy();
 }
 
-MmcResults Results() {
-    const OrvekResource& servers = model->Servers;
-    const OrvekQueue& queue = servers.Claimants();
-    // The queue's average length stands at its last change; the current length has held
-    // since then.
-    const double span = Now() - queue.StatisticsStart();
-    const double sinceChange = Now() - queue.LastChange();
-    const double meanLength =
-        span > 0 ? (queue.AvgLength() * (span - sinceChange) + queue.Length() * sinceChange) / span
-                 : queue.Length();
-    return {queue.AvgWaitingTime(), meanLength, servers.Utilisation(), servers.Acquisitions()};
+CustomerSource::CustomerSource(MmcModel& model)
+    : OrvekElement("Arrivals", &CustomerSource::Process), model_(model),
+      interArrival_(ArrivalStream(model.Parameters), 1.0 / model.Parameters.ArrivalRate) {}
+
+void CustomerSource::Process() {
+    for (;;) {
+        Hold(interArrival_.Sample());
+        (new Customer(model_))->Start(Now()); // destroys itself when served
+    }
+}
+
+void MmcModel::ResetStatistics() {
+    Servers.ResetStatistics();
+}
+
+MmcResults MmcModel::Results() const {
+    const OrvekQueue& queue = Servers.Claimants();
+    return {queue.AvgWaitingTime(), queue.AvgLengthUntilNow(), Servers.Utilisation(), Servers.Acquisitions()};
 }
 
 } // namespace mmc

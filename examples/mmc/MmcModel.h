@@ -44,39 +44,26 @@ inline constexpr double MaxDrawsPerStream = ReplicationJump / 2.0;
 // Why the parameters make no stable model, or empty when they do.
 std::string ValidateParameters(const MmcParameters& parameters);
 
+class MmcModel;
+
 class Customer : public orvek::OrvekElement {
 public:
-    Customer();
+    explicit Customer(MmcModel& model);
     void Process() override;
+
+private:
+    MmcModel& model_;
 };
 
 class CustomerSource : public orvek::OrvekElement {
 public:
-    explicit CustomerSource(const MmcParameters& parameters);
+    explicit CustomerSource(MmcModel& model);
     void Process() override;
 
 private:
-    orvek::TExponentialDistribution InterArrival;
+    MmcModel& model_;
+    orvek::TExponentialDistribution interArrival_;
 };
-
-struct MmcModel {
-    explicit MmcModel(const MmcParameters& parameters);
-
-    MmcParameters Parameters;
-    orvek::OrvekResource Servers;
-    orvek::TExponentialDistribution ServiceTime;
-    std::unique_ptr<CustomerSource> Arrivals;
-};
-
-// The model built by MmcStartUp; only valid between start-up and shut-down.
-MmcModel& Model();
-
-// Builds the servers and starts the arrivals at the current clock (the kernel and the
-// element registries must be started). Parameters that ValidateParameters refuses throw
-// std::invalid_argument before anything is built: the programs check them first.
-void MmcStartUp(const MmcParameters& parameters);
-// Destroys the model, with every customer still waiting or in service.
-void MmcShutDown();
 
 // What the run has shown up to the clock.
 struct MmcResults {
@@ -85,9 +72,28 @@ struct MmcResults {
     double Utilisation;     // servers busy, as a share of all, averaged over time
     std::int64_t Served;    // customers that have taken a server
 };
-MmcResults Results();
 
-// The end of a warm-up: the servers' statistics and their queue's start afresh at the clock.
-void MmcResetStatistics();
+// The model, built with its servers and its arrivals started at the current clock (the
+// kernel and the element registries must be started), and taken down with every customer
+// still waiting or in service. Parameters that ValidateParameters refuses throw
+// std::invalid_argument before anything is built: the programs check them first.
+class MmcModel {
+public:
+    explicit MmcModel(const MmcParameters& parameters);
+    ~MmcModel();
+    MmcModel(const MmcModel&) = delete;
+    MmcModel& operator=(const MmcModel&) = delete;
+
+    MmcResults Results() const;
+    // The end of a warm-up: the servers' statistics and their queue's start afresh at the clock.
+    void ResetStatistics();
+
+    const MmcParameters Parameters;
+    orvek::OrvekResource Servers;
+    orvek::TExponentialDistribution ServiceTime;
+
+private:
+    std::unique_ptr<CustomerSource> arrivals_;
+};
 
 } // namespace mmc

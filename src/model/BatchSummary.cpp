@@ -3,7 +3,7 @@
 #include <orvek/collections/OrvekCollection.h>
 #include <orvek/kernel/TextFormat.h>
 #include <orvek/library/OrvekQueue.h>
-#include "experiments/JsonLine.h"
+#include "programs/JsonLine.h"
 
 using namespace orvek;
 
@@ -62,23 +62,11 @@ std::string SummaryJson(const BatchSummary& s) {
                                {"max", c->LargestY()}});
     }
     nlohmann::ordered_json summary = nlohmann::ordered_json::object();
-    if (s.replication) summary["replication"] = *s.replication;
     summary["clock"] = s.clock;
     summary["activations"] = s.activations;
     summary["queues"] = std::move(queues);
     summary["collections"] = std::move(collections);
     return JsonLine(summary);
-}
-
-std::string SafeFileName(const std::string& title) {
-    std::string name = title;
-    for (char& c : name) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == ' ' || c == '-' || c == '_' || c == '.';
-        if (!plain) c = '_';
-    }
-    if (name.empty() || name[0] == '.') name.insert(name.begin(), '_');
-    return name;
 }
 
 } // namespace halvo

@@ -6,7 +6,6 @@
 // own uses the full-precision RunSummary of collections/RunSummary.h.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,6 @@ class OrvekCollection;
 namespace halvo {
 
 struct BatchSummary {
-    std::optional<std::int32_t> replication; // the JSON summary's first member when set
     double clock = 0;
     unsigned long long activations = 0;
     std::vector<const orvek::OrvekQueue*> queues;
@@ -27,9 +25,5 @@ struct BatchSummary {
 
 std::string SummaryTable(const BatchSummary& summary);
 std::string SummaryJson(const BatchSummary& summary);
-
-// A collection title as a file name: characters other than letters, digits, blanks,
-// '-', '_' and '.' become '_', and a leading '.' too.
-std::string SafeFileName(const std::string& title);
 
 } // namespace halvo

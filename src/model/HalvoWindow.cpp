@@ -1,7 +1,8 @@
 #include "model/HalvoWindow.h"
 
 #include <orvek/kernel/Kernel.h>
-#include "model/BatchOptions.h"
+#include "model/HalvoBatchProgram.h"
+#include "programs/BatchCommandLine.h"
 #include "model/HalvoScene.h"
 
 namespace halvo {
@@ -22,9 +23,9 @@ std::optional<WindowOptions> ParseWindowOptions(const std::vector<std::string>& 
         }
     }
     // The same checks and messages for --until as halvo-batch's.
-    const auto batch = ParseBatchOptions(arguments, error);
+    const auto batch = orvek::ParseBatchCommandLine(HalvoBatchProgram(), arguments, error);
     if (!batch) return std::nullopt;
-    if (untilGiven) options.until = batch->until;
+    if (untilGiven) options.until = batch->run.until;
     return options;
 }
 

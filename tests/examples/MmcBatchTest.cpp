@@ -1,7 +1,8 @@
 // mmc-batch as a program: its output and exit codes.
 
 #include "mmc/ErlangC.h"
-#include "mmc/MmcOptions.h"
+#include "mmc/MmcProgram.h"
+#include "programs/BatchCommandLine.h"
 
 #include "../support/SanitizerNotes.h"
 
@@ -38,7 +39,7 @@ Output RunBatch(const std::string& arguments) {
 }
 
 TEST(MmcBatchTest, PrintsItsResultsBesideTheExactValues) {
-    const Output out = RunBatch("--until 5000 --servers 2 --arrival-rate 1 --service-rate 1 --replication 3");
+    const Output out = RunBatch("--until 5000 --servers 2 --arrival-rate 1 --service-rate 1");
     ASSERT_EQ(out.exitCode, 0) << out.text;
     for (const char* label : {"Mean waiting time", "Mean queue length", "Utilisation", "Customers served"})
         EXPECT_NE(out.text.find(label), std::string::npos) << label << " in\n" << out.text;
@@ -58,8 +59,8 @@ TEST(MmcBatchTest, PrintsItsResultsBesideTheExactValues) {
     for (const auto& member : results.items())
         keys.push_back(member.key());
     EXPECT_EQ(keys,
-              (std::vector<std::string>{"servers", "arrivalRate", "serviceRate", "replication", "until",
-                                        "meanWait", "meanQueueLength", "utilisation", "customersServed"}));
+              (std::vector<std::string>{"replication", "servers", "arrivalRate", "serviceRate", "until", "meanWait",
+                                        "meanQueueLength", "utilisation", "customersServed", "run"}));
     EXPECT_EQ(results.at("servers"), 2);
     EXPECT_EQ(results.at("replication"), 3);
     EXPECT_DOUBLE_EQ(results.at("meanWait").at("erlangC").get<double>(), 1.0 / 3);
@@ -103,10 +104,10 @@ TEST(MmcBatchTest, RefusesBadParametersWithExitCodeTwo) {
         {"--service-rate -1", "the service rate must be a positive number"},
         {"--arrival-rate nan", "--arrival-rate needs a number, not \"nan\""},
         {"--replication 100", "--replication needs a whole number from 0 to 99, not \"100\""},
-        {"--until 0", "the run length --until must be positive"},
+        {"--until -1", "--until needs a time of 0 or more, not \"-1\""},
         {"--until 1e7", "needs more random numbers than a stream holds"},
         {"--until", "--until needs a value"},
-        {"--queues 2", "unknown option --queues"},
+        {"--queues 2", "unknown argument \"--queues\""},
     };
     for (const auto& c : cases) {
         const Output out = RunBatch(c.arguments);
@@ -119,7 +120,20 @@ TEST(MmcBatchTest, RefusesBadParametersWithExitCodeTwo) {
     EXPECT_NE(help.text.find("--replications N"), std::string::npos) << help.text;
 }
 
-// The options as ParseMmcOptions reads them: the model's, and those of replications.
+// The options as mmc-batch reads them: the model's parameters, and the command.
+struct MmcCommand {
+    MmcParameters parameters;
+    std::optional<orvek::BatchCommand> command;
+    explicit operator bool() const { return command.has_value(); }
+    const orvek::BatchCommand* operator->() const { return &*command; }
+};
+MmcCommand ParseMmcOptions(const std::vector<std::string>& arguments, std::string& error) {
+    MmcCommand read;
+    read.command = orvek::ParseBatchCommandLine(MmcBatchProgram(read.parameters), arguments, error);
+    return read;
+}
+
+// The options as mmc-batch reads them: the model's, and those of replications.
 TEST(MmcOptionsTest, AcceptsTheDocumentedOptionsInBothFormsAndRefusesTheRest) {
     const struct {
         std::vector<std::string> arguments;
@@ -150,8 +164,8 @@ TEST(MmcOptionsTest, AcceptsTheDocumentedOptionsInBothFormsAndRefusesTheRest) {
         {{"--warmup=x"}, "--warmup needs a time of 0 or more, not \"x\""},
         {{"--servers"}, "--servers needs a value"},
         {{"--json=yes"}, "--json takes no value"},
-        {{"--queues=2"}, "unknown option --queues=2"},
-        {{"extra"}, "unknown option extra"},
+        {{"--queues=2"}, "unknown argument \"--queues=2\""},
+        {{"extra"}, "unknown argument \"extra\""},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -167,17 +181,17 @@ TEST(MmcOptionsTest, AcceptsTheDocumentedOptionsInBothFormsAndRefusesTheRest) {
     std::string error;
     const auto options = ParseMmcOptions({"--replication", "42", "--warmup", "10"}, error);
     ASSERT_TRUE(options) << error;
-    EXPECT_EQ(options->Parameters.Replication, 42); // the model's streams follow the option
-    EXPECT_EQ(options->Experiment.replication, 42);
-    EXPECT_EQ(options->Experiment.warmup, 10);
+    EXPECT_EQ(options->run.Streams(), 42); // the model's streams follow the option
+    EXPECT_EQ(options->experiment.replication, 42);
+    EXPECT_EQ(options->run.warmup, 10);
     const auto batch =
         ParseMmcOptions({"--replications", "8", "--first", "4", "--jobs", "2", "--quiet"}, error);
     ASSERT_TRUE(batch) << error;
-    EXPECT_EQ(batch->Experiment.replications, 8);
-    EXPECT_EQ(batch->Experiment.first, 4);
-    EXPECT_EQ(batch->Experiment.jobs, 2);
-    EXPECT_TRUE(batch->Quiet);
-    EXPECT_EQ(batch->Parameters.Replication, 0);
+    EXPECT_EQ(batch->experiment.replications, 8);
+    EXPECT_EQ(batch->experiment.first, 4);
+    EXPECT_EQ(batch->experiment.jobs, 2);
+    EXPECT_TRUE(batch->quiet);
+    EXPECT_EQ(batch->run.Streams(), 0);
 }
 
 } // namespace

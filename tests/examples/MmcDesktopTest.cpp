@@ -8,6 +8,9 @@
 #include "mmc/MmcDesktopModel.h"
 #include "mmc/MmcModel.h"
 
+#include <orvek/library/Library.h>
+#include <orvek/library/OrvekResource.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QTimer>
@@ -17,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 
@@ -30,8 +34,9 @@ TEST(MmcDesktop, ARunFromTheMenuServesCustomersUntilTheWindowCloses) {
     MmcResults atEnd{};
     double endedAt = -1;
     DesktopModel model;
+    std::unique_ptr<MmcModel> built;
     model.StartUp = [&] {
-        MmcStartUp({2.4, 1.0, 3, 2});
+        built = std::make_unique<MmcModel>(MmcParameters{2.4, 1.0, 3, 2});
         // Plays the user once the message loop runs: Start, then close the window mid-run.
         auto* poll = new QTimer(MainForm());
         QObject::connect(poll, &QTimer::timeout, [] {
@@ -44,8 +49,8 @@ TEST(MmcDesktop, ARunFromTheMenuServesCustomersUntilTheWindowCloses) {
     };
     model.ShutDown = [&] {
         endedAt = Now();
-        atEnd = Results();
-        MmcShutDown();
+        atEnd = built->Results();
+        built.reset();
     };
     char name[] = "mmc";
     char* argv[] = {name, nullptr};
@@ -60,12 +65,12 @@ TEST(MmcDesktop, ARunFromTheMenuServesCustomersUntilTheWindowCloses) {
 
 TEST(MmcDesktop, TheWindowsRunEndsAtItsStopTimeAndCountsFromTheEndOfTheWarmUp) {
     if (!DisplayAvailable()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    std::string error;
-    const auto options =
-        ParseMmcOptions({"--until", "3000", "--warmup", "1000", "--replication", "4"}, error);
-    ASSERT_TRUE(options) << error;
-    DesktopModel model = MmcDesktopModel(*options);
-    MmcResults atEnd{};
+    BatchRun run;
+    run.until = 3000;
+    run.warmup = 1000;
+    run.replication = 4;
+    DesktopModel model = MmcDesktopModel(MmcParameters{}, run);
+    std::int64_t served = -1;
     double endedAt = -1;
     const auto startUp = model.StartUp;
     model.StartUp = [&] {
@@ -83,7 +88,8 @@ TEST(MmcDesktop, TheWindowsRunEndsAtItsStopTimeAndCountsFromTheEndOfTheWarmUp) {
     const auto shutDown = model.ShutDown;
     model.ShutDown = [&] {
         endedAt = Now();
-        atEnd = Results();
+        // The model's servers, as the library holds them.
+        served = CurrentLibrary().resources.at(0)->Acquisitions();
         shutDown();
     };
     char name[] = "mmc";
@@ -91,7 +97,7 @@ TEST(MmcDesktop, TheWindowsRunEndsAtItsStopTimeAndCountsFromTheEndOfTheWarmUp) {
     EXPECT_EQ(RunDesktopProgram(1, argv, model), 0);
     EXPECT_EQ(endedAt, 3000);
     // The 2000 time units after the warm-up: about 2.4 customers each.
-    EXPECT_NEAR(static_cast<double>(atEnd.Served), 2.4 * 2000, 5 * std::sqrt(2.4 * 2000));
+    EXPECT_NEAR(static_cast<double>(served), 2.4 * 2000, 5 * std::sqrt(2.4 * 2000));
 }
 
 // The program itself, with no display: it says why and runs mmc-batch with the same options.

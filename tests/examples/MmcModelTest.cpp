@@ -16,10 +16,11 @@ namespace mmc::testing {
 namespace {
 
 MmcResults RunReplication(const MmcParameters& parameters, double until) {
-    orvek::HeadlessProgram program({[&parameters] { MmcStartUp(parameters); }, MmcShutDown});
+    orvek::HeadlessProgram program;
+    MmcModel model(parameters);
     orvek::SetStopTime(until);
     orvek::RunSimulation();
-    return Results();
+    return model.Results();
 }
 
 struct Interval {
@@ -100,7 +101,7 @@ TEST(MmcModelTest, RefusesParametersWithoutAStableQueue) {
     for (const Case& c : cases)
         EXPECT_EQ(ValidateParameters(c.p), c.error ? c.error : "");
     orvek::HeadlessProgram program;
-    EXPECT_THROW(MmcStartUp({3.0, 1.0, 3, 0}), std::invalid_argument);
+    EXPECT_THROW(MmcModel model({3.0, 1.0, 3, 0}), std::invalid_argument);
 }
 
 } // namespace

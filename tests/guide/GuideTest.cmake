@@ -8,6 +8,11 @@
 #   ```text output=shop/shop              what program `shop` of project `shop` writes on
 #                                         standard output (stream=stderr: on standard error;
 #                                         exit=N: and its exit code, 0 when not given)
+#   ```text output=shop/shop-batch:seven args=--replication,7 save=7.json
+#                                         a run of `shop-batch` with arguments (split at
+#                                         commas), named `seven`; such runs share one folder
+#                                         of their project, in the guide's order, and save=
+#                                         keeps the standard output there as a file
 # A stream of a program that the guide shows nothing of must stay empty. A comment
 #   <!-- window-run shop/shop-desktop same-as=shop/shop -->
 # runs that desktop program under the offscreen platform with AutoRun.cpp beside it (Start,
@@ -97,6 +102,12 @@ while(TRUE)
         if(info MATCHES "(^| )exit=([0-9]+)")
             set(${key}_exit ${CMAKE_MATCH_2})
         endif()
+        if(info MATCHES "(^| )args=([^ ]+)")
+            string(REPLACE "," ";" ${key}_args "${CMAKE_MATCH_2}")
+        endif()
+        if(info MATCHES "(^| )save=([A-Za-z0-9_.-]+)( |$)")
+            set(${key}_save ${CMAKE_MATCH_2})
+        endif()
         file(WRITE ${expected}/${key}.${stream} "${body}")
         math(EXPR blockCount "${blockCount} + 1")
     endif()
@@ -145,9 +156,16 @@ foreach(program IN LISTS programs)
     list(GET parts 0 project)
     list(GET parts 1 executable)
     set(folder ${WORK_DIR}/run/${key})
+    if(executable MATCHES "^([^:]+):")
+        set(executable ${CMAKE_MATCH_1})
+        set(folder ${WORK_DIR}/run/${project}-runs)
+    endif()
     file(MAKE_DIRECTORY ${folder})
-    execute_process(COMMAND ${WORK_DIR}/build/${project}/${executable} WORKING_DIRECTORY ${folder}
+    execute_process(COMMAND ${WORK_DIR}/build/${project}/${executable} ${${key}_args} WORKING_DIRECTORY ${folder}
         RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+    if(DEFINED ${key}_save)
+        file(WRITE ${folder}/${${key}_save} "${out}")
+    endif()
     if(NOT result STREQUAL ${key}_exit)
         message(SEND_ERROR "${program}: exit ${result}, the guide says ${${key}_exit}\nstderr: ${err}")
     endif()

@@ -1,7 +1,9 @@
 // The headless program: its command line, its summary, and whole runs of the executable.
 
-#include "model/BatchOptions.h"
-#include "model/BatchProgress.h"
+#include "model/HalvoBatchProgram.h"
+#include "programs/BatchCommandLine.h"
+#include "programs/ModelRun.h"
+#include "programs/BatchProgress.h"
 #include "model/BatchSummary.h"
 
 #include "BatchRunner.h"
@@ -29,6 +31,14 @@
 
 namespace halvo::testing {
 namespace {
+
+using orvek::BatchProgress;
+using orvek::SafeFileName;
+
+// halvo-batch's command line as the program reads it.
+std::optional<orvek::BatchCommand> ParseBatchOptions(const std::vector<std::string>& arguments, std::string& error) {
+    return orvek::ParseBatchCommandLine(HalvoBatchProgram(), arguments, error);
+}
 
 struct OptionsCase {
     std::vector<std::string> arguments;
@@ -146,10 +156,10 @@ TEST(BatchOptionsTest, AcceptsTheDocumentedArgumentsAndRejectsEverythingElse) {
     std::string error;
     const auto options = ParseBatchOptions({"--until", "250.5", "--trace", "t.txt", "--json"}, error);
     ASSERT_TRUE(options);
-    EXPECT_EQ(options->until, 250.5);
+    EXPECT_EQ(options->run.until, 250.5);
     EXPECT_EQ(options->traceFile, "t.txt");
     EXPECT_TRUE(options->json);
-    EXPECT_EQ(ParseBatchOptions({}, error)->until, 100000);
+    EXPECT_EQ(ParseBatchOptions({}, error)->run.until, 100000);
 }
 
 TEST(BatchOptionsTest, ReadsTheReplicationOptionsIntoTheirFields) {
@@ -183,7 +193,7 @@ TEST(BatchOptionsTest, ReadsTheReplicationOptionsIntoTheirFields) {
 }
 
 TEST(BatchOptionsTest, TheUsageShowsEveryOption) {
-    const std::string usage = BatchUsage("halvo-batch");
+    const std::string usage = orvek::BatchUsage(HalvoBatchProgram());
     for (const char* option : {"--until T", "--trace FILE", "--csv-dir DIR", "--json", "--quiet",
                                "--server HOST", "--replications N", "--first R", "--jobs J",
                                "--replication r", "--aggregate FILE...", "--warmup T", "--help"})
@@ -222,7 +232,7 @@ TEST(BatchProgramTest, RunsTheModelAndWritesTheSummaryTheTraceAndTheCsvFiles) {
     EXPECT_EQ(output.rfind("{\"clock\":98,\"activations\":", 0), 0u) << output;
     ASSERT_EQ(output.find('\n'), output.size() - 1) << output;
     const auto summary = nlohmann::ordered_json::parse(output);
-    EXPECT_EQ(KeysOf(summary), (std::vector<std::string>{"clock", "activations", "queues", "collections"}));
+    EXPECT_EQ(KeysOf(summary), (std::vector<std::string>{"clock", "activations", "queues", "collections", "run"}));
     const auto& queues = summary.at("queues");
     ASSERT_EQ(queues.size(), 3u) << output;
     EXPECT_EQ(KeysOf(queues[0]),
@@ -430,6 +440,9 @@ TEST_F(BatchFilesTest, TheFirstSignalEndsTheRunCleanlyWithItsExitCodeAndASecondO
         ASSERT_TRUE(WIFEXITED(status)) << "signal " << c.signal << " killed it";
         EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
         EXPECT_NE(ReadFile(summary).find("Passing time"), std::string::npos) << ReadFile(summary);
+        // The summary says that its run was cut short.
+        EXPECT_NE(ReadFile(summary).find("\nThe run was stopped by a signal at "), std::string::npos)
+            << ReadFile(summary);
         EXPECT_TRUE(std::filesystem::exists(csv / "Passing time.csv")) << c.signal;
         const std::string lines = ReadFile(trace);
         ASSERT_FALSE(lines.empty());

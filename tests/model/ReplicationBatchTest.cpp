@@ -1,7 +1,7 @@
 // halvo-batch's replications: one replication's summary, a batch of them with its report,
 // the report made again from the summaries, and a batch ended by a signal.
 
-#include "experiments/StudentT.h"
+#include "programs/StudentT.h"
 
 #include "BatchRunner.h"
 
@@ -105,6 +105,11 @@ TEST_F(ReplicationBatchTest, AggregationRefusesWhatIsNoMatchingSummary) {
     std::ofstream(dir_ / "other.json") << R"({"replication": 2, "clock": 100})"
                                        << "\n";
     std::ofstream(dir_ / "broken.json") << "{\"replication\": 2, \"clock\": \n";
+    // A run of another length, and one cut short by a signal (as its summary says).
+    std::ofstream(dir_ / "longer.json") << RunJson("--until 200 --replication 2").dump() << "\n";
+    Json stopped = RunJson("--until 100 --replication 3");
+    stopped["run"]["ended"] = "signal";
+    std::ofstream(dir_ / "stopped.json") << stopped.dump() << "\n";
     const struct {
         std::string arguments;
         std::string error;
@@ -116,6 +121,14 @@ TEST_F(ReplicationBatchTest, AggregationRefusesWhatIsNoMatchingSummary) {
         {one.string() + " " + (dir_ / "other.json").string(),
          "halvo-batch: " + (dir_ / "other.json").string() +
              ": summary 1 does not match the first summary at /: \"activations\" is missing\n"},
+        {one.string() + " " + (dir_ / "longer.json").string(),
+         "halvo-batch: " + (dir_ / "longer.json").string() +
+             ": summary 1 ran until 200 with a warm-up of 0, the first summary until 100 with a warm-up of 0: "
+             "only runs alike are averaged\n"},
+        {(dir_ / "stopped.json").string(),
+         "halvo-batch: " + (dir_ / "stopped.json").string() +
+             ": summary 1 is of a run stopped before its stop time (ended: \"signal\"): only runs that reached "
+             "their stop time are averaged\n"},
         {(dir_ / "broken.json").string(),
          "halvo-batch: " + (dir_ / "broken.json").string() + ": summary 1 is not JSON: "},
     };

@@ -3,7 +3,7 @@
 #include <orvek/collections/RunSummary.h>
 #include <orvek/kernel/Kernel.h>
 #include <orvek/library/HeadlessProgram.h>
-#include "experiments/WarmUp.h"
+#include "programs/WarmUp.h"
 #include "model/HalvoUnit.h"
 
 #include <gtest/gtest.h>
