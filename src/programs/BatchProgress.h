@@ -5,7 +5,8 @@
 // otherwise (a log file, a cluster job) a new line once a minute. The caller asks often
 // (every few events); the clock is read only every few hundred calls.
 
-#include <chrono>
+#include "programs/ProgressLine.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -22,10 +23,11 @@ public:
         double lineEvery = 60;     // elsewhere
     };
 
-    // `write` gets each text to put on standard error (with its '\r' or '\n').
-    BatchProgress(double until, bool terminal, std::function<void(const std::string&)> write, Clock now,
-                  Settings settings);
-    BatchProgress(double until, bool terminal, std::function<void(const std::string&)> write);
+    // `program` starts each line; `write` gets each text to put on standard error (with its
+    // '\r' or '\n').
+    BatchProgress(std::string program, double until, bool terminal, std::function<void(const std::string&)> write,
+                  Clock now, Settings settings);
+    BatchProgress(std::string program, double until, bool terminal, std::function<void(const std::string&)> write);
 
     // Called every few events with the clock and the events so far.
     void Update(double clock, std::uint64_t events) {
@@ -34,23 +36,19 @@ public:
     // The run has ended: a line written in place is ended with a newline.
     void Finish();
 
-    // "time 1234.50 of 10000.00 (12%), 2500000 events/s, about 35 s left"
-    static std::string Line(double clock, double until, double eventsPerSecond, double secondsLeft);
+    // "halvo-batch: time 1234.50 of 10000.00 (12%), 2500000 events/s, about 35 s left"
+    static std::string Line(const std::string& program, double clock, double until, double eventsPerSecond,
+                            double secondsLeft);
 
     static constexpr std::uint64_t CallsPerLook = 256;
 
 private:
     void Look(double clock, std::uint64_t events);
 
+    std::string program_;
     double until_;
-    bool terminal_;
-    std::function<void(const std::string&)> write_;
-    Clock now_;
-    Settings settings_;
-    double start_;
-    double lastLine_ = -1;
+    ProgressLine line_;
     std::uint64_t calls_ = 0;
-    bool inPlaceShown_ = false;
 };
 
 } // namespace orvek

@@ -186,7 +186,7 @@ int RunModel(const BatchProgramInfo& info, const BatchCommand& command) {
     // on standard output would be torn by a progress line on the same terminal.
     std::optional<BatchProgress> progress;
     if (!command.quiet && command.traceFile != "-")
-        progress.emplace(command.run.until, ::isatty(STDERR_FILENO) == 1,
+        progress.emplace(program, command.run.until, ::isatty(STDERR_FILENO) == 1,
                          [](const std::string& text) { std::fputs(text.c_str(), stderr); });
     BatchHost host(program, progress ? &*progress : nullptr);
     BatchRun run = command.run;

@@ -4,6 +4,8 @@
 // then, on a terminal, one line rewritten in place, and otherwise (a log file, a cluster
 // job) a new line once a minute and whenever the count done has grown by a tenth.
 
+#include "programs/ProgressLine.h"
+
 #include <functional>
 #include <string>
 
@@ -38,14 +40,8 @@ public:
 private:
     std::string program_;
     int total_;
-    bool terminal_;
-    std::function<void(const std::string&)> write_;
-    Clock now_;
-    Settings settings_;
-    double start_;
-    double lastLine_ = -1;
+    ProgressLine line_;
     int lastDone_ = 0;
-    bool inPlaceShown_ = false;
 };
 
 } // namespace orvek

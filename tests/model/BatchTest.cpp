@@ -489,7 +489,7 @@ TEST(BatchProgressTest, StaysSilentAtFirstThenShowsTheTimeReachedAtItsPace) {
         double now = 0;
         std::vector<std::string> written;
         BatchProgress progress(
-            1000, c.terminal, [&](const std::string& text) { written.push_back(text); }, [&] { return now; },
+            "halvo-batch", 1000, c.terminal, [&](const std::string& text) { written.push_back(text); }, [&] { return now; },
             BatchProgress::Settings{});
         for (const Look& look : c.looks) {
             now = look.wall;
