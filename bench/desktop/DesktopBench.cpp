@@ -12,7 +12,7 @@
 #include <orvek/desktop/OrvekForm.h>
 #include <orvek/kernel/Kernel.h>
 #include "../Median.h"
-#include "model/HalvoUnit.h"
+#include "model/HalvoWindow.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -37,7 +37,7 @@ struct WindowRun {
 };
 
 WindowRun RunWindow(QApplication& application, double until, bool trace) {
-    orvek::DesktopProgram program(application, {halvo::HalvoStartUp, halvo::HalvoShutDown, "", ""});
+    orvek::DesktopProgram program(application, halvo::HalvoModelAlone());
     program.Form().show();
     program.Form().SetTrace(trace);
     QApplication::processEvents();

@@ -15,7 +15,7 @@
 #include "collections/FigureArrangement.h"
 #include "collections/OrvekCollectionFigure.h"
 #include "figures/GraphicsForm.h"
-#include "model/HalvoUnit.h"
+#include "model/HalvoWindow.h"
 
 #include <QApplication>
 
@@ -32,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 
 // One run of the program to `until`; seconds from Start until the run has ended.
 double RunSeconds(QApplication& application, double until, bool figures) {
-    orvek::DesktopProgram program(application, {halvo::HalvoStartUp, halvo::HalvoShutDown, "", ""});
+    orvek::DesktopProgram program(application, halvo::HalvoModelAlone());
     program.Form().show();
     if (figures) {
         orvek::FigureArrangement& arrangement = program.CollectionsWindow().Arrangement();

@@ -13,13 +13,12 @@ namespace {
 
 class HalvoBatchModel : public orvek::BatchModel {
 public:
-    explicit HalvoBatchModel(const orvek::BatchRun& run) { HalvoStartReplication(run.Streams()); }
-    ~HalvoBatchModel() override { HalvoShutDown(); }
+    explicit HalvoBatchModel(const orvek::BatchRun& run) : model_(run.Streams()) {}
 
-    void ResetStatistics() override { HalvoResetStatistics(); }
+    void ResetStatistics() override { model_.ResetStatistics(); }
     std::vector<orvek::OrvekCollection*> Collections() override {
         std::vector<orvek::OrvekCollection*> collections;
-        for (auto& collection : Model().ModelCollections)
+        for (auto& collection : model_.ModelCollections)
             collections.push_back(collection.get());
         return collections;
     }
@@ -27,8 +26,8 @@ public:
     std::string SummaryJson(const orvek::BatchRun& run) override { return halvo::SummaryJson(Summary(run)); }
 
 private:
-    static BatchSummary Summary(const orvek::BatchRun& run) {
-        HalvoModel& model = Model();
+    BatchSummary Summary(const orvek::BatchRun& run) const {
+        const HalvoModel& model = model_;
         BatchSummary summary;
         summary.clock = run.clock;
         summary.activations = run.activations;
@@ -38,6 +37,8 @@ private:
             summary.collections.push_back(collection.get());
         return summary;
     }
+
+    HalvoModel model_;
 };
 
 } // namespace

@@ -240,7 +240,7 @@ LockView ViewOfLock(const HalvoModel& model, double now) {
     return view;
 }
 
-HalvoScene::HalvoScene(Scene& scene) : scene_(scene) {
+HalvoScene::HalvoScene(Scene& scene, const HalvoModel& model) : scene_(scene), model_(model) {
     BuildScenery(scene);
     chamberWater_ = &scene.AddMoving();
     TPolygonSet& water = chamberWater_->AddPart(Water, rmSolidShade).Set;
@@ -265,7 +265,7 @@ HalvoScene::HalvoScene(Scene& scene) : scene_(scene) {
 
 void HalvoScene::BeforeFrame(Scene& /*scene*/) {
     // A paced run draws the time between two events too: the ships move on between them.
-    Show(ViewOfLock(Model(), AnimationFrameTime()));
+    Show(ViewOfLock(model_, AnimationFrameTime()));
 }
 
 void HalvoScene::Shape(Box& box, const TShip& ship) {
@@ -308,15 +308,18 @@ void HalvoScene::Show(const LockView& view) {
     shown_ = view.Ships.size();
 }
 
-void HalvoWithSceneStartUp() {
-    HalvoStartUp();
-    Scene& scene = AnimationScene();
-    scene.SetUpdater(std::make_unique<HalvoScene>(scene));
-}
-
-void HalvoWithSceneShutDown() {
-    AnimationScene().Clear(); // no frame may read the model once it is gone
-    HalvoShutDown();
+HalvoParts MakeHalvoWithSceneParts() {
+    HalvoParts parts = MakeHalvoParts();
+    return {[model = parts.StartUp, built = parts.Built] {
+                model();
+                Scene& scene = AnimationScene();
+                scene.SetUpdater(std::make_unique<HalvoScene>(scene, **built));
+            },
+            [model = parts.ShutDown] {
+                AnimationScene().Clear(); // no frame may read the model once it is gone
+                model();
+            },
+            parts.Built};
 }
 
 } // namespace halvo

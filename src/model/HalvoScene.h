@@ -59,8 +59,9 @@ LockView ViewOfLock(const HalvoModel& model, double now);
 // The scene's objects in an animation scene, kept up to date from the model before each frame.
 class HalvoScene : public orvek::SceneUpdater {
 public:
-    // Builds the banks, walls, gates and chamber water into `scene`, and its start view.
-    explicit HalvoScene(orvek::Scene& scene);
+    // Builds the banks, walls, gates and chamber water into `scene`, and its start view;
+    // each frame shows `model` as it is then.
+    HalvoScene(orvek::Scene& scene, const HalvoModel& model);
 
     void BeforeFrame(orvek::Scene& scene) override;
     // Places the gates, the chamber's water and one box per ship of `view`.
@@ -84,15 +85,15 @@ private:
     void Shape(Box& box, const TShip& ship);
 
     orvek::Scene& scene_;
+    const HalvoModel& model_;
     std::array<orvek::MovingObject*, 2> gates_{};
     orvek::MovingObject* chamberWater_ = nullptr;
     std::vector<Box> ships_;
     std::size_t shown_ = 0;
 };
 
-// The model as the desktop program runs it: HalvoStartUp, then its scene in the program's
+// The model as the desktop program runs it: the model, then its scene in the program's
 // AnimationScene(); the shut-down empties the scene before the model goes.
-void HalvoWithSceneStartUp();
-void HalvoWithSceneShutDown();
+HalvoParts MakeHalvoWithSceneParts();
 
 } // namespace halvo

@@ -10,21 +10,12 @@
 using namespace orvek;
 
 namespace halvo {
-namespace {
 
-std::unique_ptr<HalvoModel> model;
-
-OrvekQueue& Queue(int index) {
-    return *model->ModelQueues[static_cast<std::size_t>(index)];
+OrvekQueue& HalvoModel::Queue(int index) {
+    return *ModelQueues[static_cast<std::size_t>(index)];
 }
-OrvekCollection& Collection(int index) {
-    return *model->ModelCollections[static_cast<std::size_t>(index)];
-}
-
-} // namespace
-
-HalvoModel& Model() {
-    return *model;
+OrvekCollection& HalvoModel::Collection(int index) {
+    return *ModelCollections[static_cast<std::size_t>(index)];
 }
 
 TShip::TShip(double length, std::int32_t side)
@@ -37,10 +28,9 @@ std::int32_t ReplicationSeed(std::int32_t seed, std::int32_t replication) {
     return JumpedSeed(seed, static_cast<std::uint64_t>(replication) * ReplicationJump);
 }
 
-TGenerator::TGenerator(std::int32_t replication)
-    : OrvekElement("Generator", &TGenerator::Process), InterArrival{ReplicationSeed(520623, replication),
-                                                                    20.0},
-      ShipLength{ReplicationSeed(31659442, replication), 15.0, 30.0},
+TGenerator::TGenerator(HalvoModel& model, std::int32_t replication)
+    : OrvekElement("Generator", &TGenerator::Process), InterArrival{ReplicationSeed(520623, replication), 20.0},
+      ShipLength{ReplicationSeed(31659442, replication), 15.0, 30.0}, model_(model),
       sideSeed_(ReplicationSeed(20746501, replication)) {}
 
 void TGenerator::Process() {
@@ -48,34 +38,34 @@ void TGenerator::Process() {
         const double length = ShipLength.Sample();
         const std::int32_t side = NextRandom(sideSeed_) < 0.5 ? 0 : 1;
         auto* ship = new TShip(length, side); // owned by the model until the lock keeper destroys it
-        Queue(side).AddToTail(ship);
+        model_.Queue(side).AddToTail(ship);
         Hold(InterArrival.Sample());
     }
 }
 
-TLockKeeper::TLockKeeper() : OrvekElement("LockKeeper", &TLockKeeper::Process) {}
+TLockKeeper::TLockKeeper(HalvoModel& model) : OrvekElement("LockKeeper", &TLockKeeper::Process), model_(model) {}
 
 void TLockKeeper::Process() {
     for (;;) {
-        while (Queue(LeftArrivals).Length() == 0 && Queue(RightArrivals).Length() == 0) {
-            model->Activity = LockActivity{LockPhase::Idle, Now(), Now(), nullptr};
+        while (model_.Queue(LeftArrivals).Length() == 0 && model_.Queue(RightArrivals).Length() == 0) {
+            model_.Activity = LockActivity{LockPhase::Idle, Now(), Now(), nullptr};
             StandBy();
         }
-        if (Queue(model->KeeperSide).Length() == 0) {
+        if (model_.Queue(model_.KeeperSide).Length() == 0) {
             Busy(LockPhase::CrossingEmpty, CrossingTime);
-            model->KeeperSide = 1 - model->KeeperSide;
+            model_.KeeperSide = 1 - model_.KeeperSide;
         }
         FillLock();
         Busy(LockPhase::Crossing, CrossingTime);
-        model->KeeperSide = 1 - model->KeeperSide;
+        model_.KeeperSide = 1 - model_.KeeperSide;
         EmptyLock();
     }
 }
 
 void TLockKeeper::FillLock() {
-    const std::int32_t side = model->KeeperSide;
-    OrvekQueue& arrivals = Queue(side);
-    double room = model->LockLength;
+    const std::int32_t side = model_.KeeperSide;
+    OrvekQueue& arrivals = model_.Queue(side);
+    double room = model_.LockLength;
     auto* ship = static_cast<TShip*>(arrivals.FirstElement());
     while (ship != nullptr && room > 0) {
         // The successor is taken before the ship leaves, so a ship that arrives while the
@@ -83,64 +73,54 @@ void TLockKeeper::FillLock() {
         auto* next = static_cast<TShip*>(arrivals.Successor(ship));
         if (ship->Length <= room) {
             room -= ship->Length;
-            Collection(side).Collect(Now(), Now() - ship->QueueTime(arrivals));
+            model_.Collection(side).Collect(Now(), Now() - ship->QueueTime(arrivals));
             arrivals.Remove(ship);
             Busy(LockPhase::SailingIn, SailingTime, ship);
-            Queue(Lock).AddToTail(ship);
+            model_.Queue(Lock).AddToTail(ship);
         }
         ship = next;
     }
 }
 
 void TLockKeeper::EmptyLock() {
-    OrvekQueue& lock = Queue(Lock);
+    OrvekQueue& lock = model_.Queue(Lock);
     while (lock.Length() > 0) {
         auto* ship = static_cast<TShip*>(lock.FirstElement());
         lock.Remove(ship);
         Busy(LockPhase::SailingOut, SailingTime, ship);
-        Collection(PassingTime).Collect(Now(), Now() - ship->CreationTime);
-        model->Activity.Ship = nullptr; // no view may find it gone
+        model_.Collection(PassingTime).Collect(Now(), Now() - ship->CreationTime);
+        model_.Activity.Ship = nullptr; // no view may find it gone
         delete ship;
     }
 }
 
 void TLockKeeper::Busy(LockPhase phase, double duration, const TShip* ship) {
-    model->Activity = LockActivity{phase, Now(), Now() + duration, ship};
+    model_.Activity = LockActivity{phase, Now(), Now() + duration, ship};
     Hold(duration);
 }
 
-void HalvoStartUp() {
-    HalvoStartReplication(0);
-}
-
-void HalvoStartReplication(std::int32_t replication) {
+HalvoModel::HalvoModel(std::int32_t replication) {
     ReplicationSeed(1, replication); // refused before anything is built
-    model = std::make_unique<HalvoModel>();
-    model->ModelQueues[Lock] = std::make_unique<OrvekQueue>("Lock");
-    model->ModelQueues[LeftArrivals] = std::make_unique<OrvekQueue>("LeftArrivals");
-    model->ModelQueues[RightArrivals] = std::make_unique<OrvekQueue>("RightArrivals");
-    model->Generator = std::make_unique<TGenerator>(replication);
-    model->Generator->Start(Now());
-    model->KeeperSide = 0;
-    model->LockLength = 60.0;
-    model->LockKeeper = std::make_unique<TLockKeeper>();
-    model->LockKeeper->Start(Now());
-    model->ModelCollections[WaitingLeft] =
-        std::make_unique<OrvekCollection>("Waitingtime ships arriving left");
-    model->ModelCollections[WaitingRight] =
-        std::make_unique<OrvekCollection>("Waitingtime ships arriving right");
-    model->ModelCollections[PassingTime] = std::make_unique<OrvekCollection>("Passing time");
+    ModelQueues[Lock] = std::make_unique<OrvekQueue>("Lock");
+    ModelQueues[LeftArrivals] = std::make_unique<OrvekQueue>("LeftArrivals");
+    ModelQueues[RightArrivals] = std::make_unique<OrvekQueue>("RightArrivals");
+    Generator = std::make_unique<TGenerator>(*this, replication);
+    Generator->Start(Now());
+    LockKeeper = std::make_unique<TLockKeeper>(*this);
+    LockKeeper->Start(Now());
+    ModelCollections[WaitingLeft] = std::make_unique<OrvekCollection>("Waitingtime ships arriving left");
+    ModelCollections[WaitingRight] = std::make_unique<OrvekCollection>("Waitingtime ships arriving right");
+    ModelCollections[PassingTime] = std::make_unique<OrvekCollection>("Passing time");
 }
 
-void HalvoResetStatistics() {
-    for (auto& queue : model->ModelQueues)
+void HalvoModel::ResetStatistics() {
+    for (auto& queue : ModelQueues)
         queue->ResetStatistics();
-    for (auto& collection : model->ModelCollections)
+    for (auto& collection : ModelCollections)
         collection->ClearValues();
 }
 
-void HalvoShutDown() {
-    if (!model) return;
+HalvoModel::~HalvoModel() {
     // Ships sailing in or out are in no model queue, but every element is in AllElements.
     OrvekQueue& all = AllElements();
     for (OrvekElement* element = all.FirstElement(); element != nullptr;) {
@@ -148,10 +128,15 @@ void HalvoShutDown() {
         if (dynamic_cast<TShip*>(element)) delete element;
         element = next;
     }
-    model->Activity.Ship = nullptr;
-    model->Generator.reset();
-    model->LockKeeper.reset();
-    model.reset();
+    Activity.Ship = nullptr;
+    Generator.reset();
+    LockKeeper.reset();
+}
+
+HalvoParts MakeHalvoParts(std::int32_t replication) {
+    auto built = std::make_shared<std::unique_ptr<HalvoModel>>();
+    return {[built, replication] { *built = std::make_unique<HalvoModel>(replication); },
+            [built] { built->reset(); }, built};
 }
 
 } // namespace halvo

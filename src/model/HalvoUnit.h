@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace halvo {
@@ -22,15 +23,18 @@ public:
     double Length;
 };
 
+class HalvoModel;
+
 class TGenerator : public orvek::OrvekElement {
 public:
-    explicit TGenerator(std::int32_t replication = 0);
+    TGenerator(HalvoModel& model, std::int32_t replication);
     void Process() override;
 
     orvek::TExponentialDistribution InterArrival;
     orvek::TUniformDistribution ShipLength;
 
 private:
+    HalvoModel& model_;
     std::int32_t sideSeed_; // which side a ship arrives at
 };
 
@@ -58,10 +62,11 @@ public:
     static constexpr double CrossingTime = 10.0;
     static constexpr double SailingTime = 2.0; // of a ship into or out of the lock
 
-    TLockKeeper();
+    explicit TLockKeeper(HalvoModel& model);
     void Process() override;
 
 private:
+    HalvoModel& model_;
     void FillLock();
     void EmptyLock();
     // Holds for `duration`, telling meanwhile what the hold stands for.
@@ -71,7 +76,24 @@ private:
 enum QueueIndex { LeftArrivals = 0, RightArrivals = 1, Lock = 2 };
 enum CollectionIndex { WaitingLeft = 0, WaitingRight = 1, PassingTime = 2 };
 
-struct HalvoModel {
+// The ship lock model: its queues, its collections, the generator and the lock keeper, started
+// at the current clock (the kernel and the element registries must be started) with the
+// random streams of `replication` (0 to MaxReplication; another is refused with
+// std::invalid_argument before anything is built). It goes with every ship still waiting or
+// in the lock.
+class HalvoModel {
+public:
+    explicit HalvoModel(std::int32_t replication = 0);
+    ~HalvoModel();
+    HalvoModel(const HalvoModel&) = delete;
+    HalvoModel& operator=(const HalvoModel&) = delete;
+
+    // The end of a warm-up: every queue's statistics start afresh at the clock, and every
+    // collection's observations are cleared; the ships stay where they are.
+    void ResetStatistics();
+    orvek::OrvekQueue& Queue(int index);
+    orvek::OrvekCollection& Collection(int index);
+
     std::array<std::unique_ptr<orvek::OrvekQueue>, 3> ModelQueues;
     std::array<std::unique_ptr<orvek::OrvekCollection>, 3> ModelCollections;
     std::unique_ptr<TGenerator> Generator;
@@ -81,19 +103,15 @@ struct HalvoModel {
     LockActivity Activity;
 };
 
-// The model built by HalvoStartUp; only valid between start-up and shut-down.
-HalvoModel& Model();
-
-// Builds the queues, starts the generator and the lock keeper at the current clock and
-// creates the collections (the kernel and the element registries must be started).
-void HalvoStartUp();
-// The same with the generator drawing from the streams of `replication` (0 to
-// MaxReplication); replication 0 is HalvoStartUp.
-void HalvoStartReplication(std::int32_t replication);
-// The end of a warm-up: every queue's statistics start afresh at the clock, and every
-// collection's observations are cleared; the ships stay where they are.
-void HalvoResetStatistics();
-// Destroys the model, with every ship still waiting or in the lock.
-void HalvoShutDown();
+// The start-up and shut-down of a program root that takes a pair of functions
+// (HeadlessProgram, the desktop program): StartUp builds the model of `replication`,
+// ShutDown destroys it; Model() is it in between.
+struct HalvoParts {
+    std::function<void()> StartUp;
+    std::function<void()> ShutDown;
+    std::shared_ptr<std::unique_ptr<HalvoModel>> Built;
+    HalvoModel& Model() const { return **Built; }
+};
+HalvoParts MakeHalvoParts(std::int32_t replication = 0);
 
 } // namespace halvo

@@ -31,11 +31,12 @@ std::optional<WindowOptions> ParseWindowOptions(const std::vector<std::string>& 
 
 orvek::DesktopModel HalvoDesktopModel(const WindowOptions& options) {
     const std::optional<double> until = options.until;
-    return {[until] {
-                HalvoWithSceneStartUp();
+    const HalvoParts parts = MakeHalvoWithSceneParts();
+    return {[until, startUp = parts.StartUp] {
+                startUp();
                 if (until) orvek::SetStopTime(*until);
             },
-            HalvoWithSceneShutDown, "halvo-batch", "Halvo.ocs"};
+            parts.ShutDown, "halvo-batch", "Halvo.ocs"};
 }
 
 } // namespace halvo

@@ -4,6 +4,7 @@
 // option goes on to halvo-batch unchecked here.
 
 #include <orvek/desktop/DesktopProgram.h>
+#include "model/HalvoUnit.h"
 
 #include <optional>
 #include <string>
@@ -22,5 +23,12 @@ std::optional<WindowOptions> ParseWindowOptions(const std::vector<std::string>& 
 
 // The model as the desktop program runs it, with the options' stop time.
 orvek::DesktopModel HalvoDesktopModel(const WindowOptions& options);
+
+// The model alone, without its scene, built and taken down by a desktop program (the tests
+// and benchmarks of the windows).
+inline orvek::DesktopModel HalvoModelAlone(std::string headlessProgram = "", std::string settingsFile = "") {
+    const HalvoParts parts = MakeHalvoParts();
+    return {parts.StartUp, parts.ShutDown, std::move(headlessProgram), std::move(settingsFile)};
+}
 
 } // namespace halvo

@@ -35,9 +35,10 @@ TEST(DesktopProgram, ClosingTheWindowDuringARunEndsTheRunThenTheProgramWithExitC
     bool refused = false;
     QTimer* poll = nullptr;
 
+    const halvo::HalvoParts parts = halvo::MakeHalvoParts();
     DesktopModel model;
     model.StartUp = [&] {
-        halvo::HalvoStartUp();
+        parts.StartUp();
         order.push_back("model start-up, caption " + MainForm()->windowTitle().toStdString());
         // Plays the user once the message loop runs: Start, then close the window mid-run.
         poll = new QTimer(MainForm());
@@ -56,7 +57,7 @@ TEST(DesktopProgram, ClosingTheWindowDuringARunEndsTheRunThenTheProgramWithExitC
         endedAt = Now();
         endState = GetRunState();
         order.push_back("model shut-down");
-        halvo::HalvoShutDown();
+        parts.ShutDown();
     };
     char name[] = "halvo";
     char* argv[] = {name, nullptr};

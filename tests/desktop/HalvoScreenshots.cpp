@@ -52,6 +52,12 @@ void Settle() {
     frames.exec();
 }
 
+// The model with its scene, as the halvo program runs it.
+DesktopModel SceneModel() {
+    const halvo::HalvoParts parts = halvo::MakeHalvoWithSceneParts();
+    return {parts.StartUp, parts.ShutDown, "halvo-batch", ""};
+}
+
 bool Save(QWidget& window, const QString& folder, const char* name) {
     Settle();
     const QString path = folder + QLatin1Char('/') + QLatin1String(name);
@@ -64,7 +70,7 @@ bool Save(QWidget& window, const QString& folder, const char* name) {
 // and the collections window.
 bool MainWindowShots(QApplication& application, const QString& folder) {
     DesktopProgram program(application,
-                           {halvo::HalvoWithSceneStartUp, halvo::HalvoWithSceneShutDown, "halvo-batch", ""});
+                           SceneModel());
     TOrvekForm* form = &program.Form();
     ViewSet& views = program.Views();
     SetModelCaption("halvo"); // the model's program, not this one
@@ -145,7 +151,7 @@ bool MainWindowShots(QApplication& application, const QString& folder) {
 bool AnimationShot(QApplication& application, const QString& folder) {
     constexpr double moment = 4623.3;
     DesktopProgram program(application,
-                           {halvo::HalvoWithSceneStartUp, halvo::HalvoWithSceneShutDown, "halvo-batch", ""});
+                           SceneModel());
     TOrvekForm& form = program.Form();
     form.show();
     form.ShowAnimation(true);

@@ -67,9 +67,9 @@ protected:
     // Runs halvo as the user starts it; `play` is called from the message loop until the
     // main window has closed. Message boxes are answered with OK and their texts kept.
     int Run(const std::function<void()>& play) {
-        DesktopModel model{halvo::HalvoStartUp, halvo::HalvoShutDown, "", "Halvo.ocs"};
+        DesktopModel model{parts.StartUp, parts.ShutDown, "", "Halvo.ocs"};
         model.StartUp = [this, play] {
-            halvo::HalvoStartUp();
+            parts.StartUp();
             // Made once the application is: the settings file's boxes come after this.
             auto* boxes = new QTimer(MainForm());
             QObject::connect(boxes, &QTimer::timeout, [this] {
@@ -113,6 +113,7 @@ protected:
     fs::path home_, folder_;
     std::string atLoopStart;
     std::vector<std::string> messages;
+    halvo::HalvoParts parts = halvo::MakeHalvoParts();
 };
 
 const char* const ExampleSettings = "[Figures]\r\nTitle=Figure 1\r\nTop=238\r\nLeft=299\r\nHeight=314\r\n"
@@ -271,7 +272,7 @@ TEST_F(ProgramSettingsTest, ALongRunKeepsItsMemoryFlatAndItsCsvFileWhole) {
                       form->findChild<QAction*>(QStringLiteral("StartItem"))->trigger();
                       return;
                   }
-                  const OrvekCollection& left = *halvo::Model().ModelCollections[halvo::WaitingLeft];
+                  const OrvekCollection& left = parts.Model().Collection(halvo::WaitingLeft);
                   if (left.Count() < static_cast<std::int64_t>(enough)) return;
                   count = left.Count();
                   kept = left.Observations().size();

@@ -5,7 +5,7 @@
 #include "GuiFixture.h"
 
 #include "desktop/SettingsPanel.h"
-#include "model/HalvoUnit.h"
+#include "model/HalvoWindow.h"
 
 #include "../support/ServerProcess.h"
 #include "../support/WorkingFolder.h"
@@ -27,7 +27,7 @@ namespace {
 
 class ServerCouplingTest : public GuiTest {
 public:
-    ServerCouplingTest() : GuiTest({halvo::HalvoStartUp, halvo::HalvoShutDown, "", ""}) {
+    ServerCouplingTest() : GuiTest(halvo::HalvoModelAlone()) {
         SetModelName("halvo");
         form->show();
         form->SetTrace(true);

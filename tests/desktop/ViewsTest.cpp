@@ -7,7 +7,7 @@
 #include <orvek/library/OrvekElement.h>
 #include <orvek/library/OrvekQueue.h>
 #include "desktop/StatusPanels.h"
-#include "model/HalvoUnit.h"
+#include "model/HalvoWindow.h"
 #include "views/ElementForm.h"
 #include "views/QueueForm.h"
 #include "views/StringGrid.h"
@@ -248,7 +248,7 @@ TEST_F(ViewsTest, ElementInTwoModelQueuesFillsTwoRowsAndRowsGrowOnlyAsNeeded) {
 
 class HalvoViewsTest : public ViewsTest {
 protected:
-    HalvoViewsTest() : ViewsTest({halvo::HalvoStartUp, halvo::HalvoShutDown, "halvo-batch", ""}) {}
+    HalvoViewsTest() : ViewsTest(halvo::HalvoModelAlone("halvo-batch")) {}
 };
 
 TEST_F(HalvoViewsTest, BeforeStartTheModelShowsItsTwoProcessesAndThreeEmptyQueues) {

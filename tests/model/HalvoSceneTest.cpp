@@ -149,7 +149,7 @@ class FollowedRunTest : public ModelTest {
 protected:
     void StartFollowing() {
         scene.emplace();
-        auto halvoScene = std::make_unique<HalvoScene>(*scene);
+        auto halvoScene = std::make_unique<HalvoScene>(*scene, Model());
         shown = halvoScene.get();
         scene->SetUpdater(std::move(halvoScene));
         view.Resize(803, 480);
@@ -202,9 +202,9 @@ protected:
 };
 
 // What a run leaves behind: its trace and every observation.
-std::vector<std::string> Outcome(const std::vector<std::string>& trace) {
+std::vector<std::string> Outcome(const HalvoModel& model, const std::vector<std::string>& trace) {
     std::vector<std::string> outcome = trace;
-    for (const auto& collection : Model().ModelCollections)
+    for (const auto& collection : model.ModelCollections)
         for (const auto& o : collection->Observations())
             outcome.push_back(collection->Title() + " " + FormatFixed(o.X, 6) + " " + FormatFixed(o.Y, 6));
     return outcome;
@@ -214,7 +214,7 @@ TEST_F(FollowedRunTest, FollowingTheRunLeavesTraceAndStatisticsAsTheyWere) {
     constexpr double until = 3000;
     Trace().TraceOn = true;
     RunUntil(until);
-    const std::vector<std::string> alone = Outcome(trace);
+    const std::vector<std::string> alone = Outcome(Model(), trace);
     ASSERT_GT(alone.size(), 1000u);
 
     TearDown();
@@ -225,7 +225,7 @@ TEST_F(FollowedRunTest, FollowingTheRunLeavesTraceAndStatisticsAsTheyWere) {
     RunUntil(until);
     EXPECT_GT(frames, 500);
     EXPECT_GE(maxShips, 4u); // the run had ships in several places at once
-    const std::vector<std::string> followed = Outcome(trace);
+    const std::vector<std::string> followed = Outcome(Model(), trace);
     for (std::size_t i = 0; i < std::min(alone.size(), followed.size()); ++i)
         ASSERT_EQ(followed[i], alone[i]) << "line " << i + 1;
     EXPECT_EQ(followed.size(), alone.size());
@@ -238,7 +238,7 @@ protected:
 };
 
 TEST_F(SceneObjectsTest, AGateGoingDownOrUpHangsAsFarUpAsItHasGone) {
-    HalvoScene halvo(scene);
+    HalvoScene halvo(scene, Model());
     LockView view;
     view.GateLifted = {0.25f, 1.0f};
     halvo.Show(view);
@@ -247,7 +247,7 @@ TEST_F(SceneObjectsTest, AGateGoingDownOrUpHangsAsFarUpAsItHasGone) {
 }
 
 TEST_F(SceneObjectsTest, ShowPlacesGatesWaterAndOneBoxPerShip) {
-    HalvoScene halvo(scene);
+    HalvoScene halvo(scene, Model());
     auto* a = new TShip(20.0, 0);
     auto* b = new TShip(25.0, 1);
     LockView view;
@@ -300,7 +300,7 @@ void UseStartView(TGMP& view, const SceneView& start) {
 }
 
 TEST_F(SceneObjectsTest, TheStartViewShowsTheLockAndBothWaitingAreas) {
-    HalvoScene halvo(scene);
+    HalvoScene halvo(scene, Model());
     ASSERT_TRUE(scene.StartView.has_value());
     TGMP view;
     UseStartView(view, *scene.StartView);
@@ -328,7 +328,7 @@ TEST_F(SceneObjectsTest, TheStartViewShowsTheLockAndBothWaitingAreas) {
 }
 
 TEST_F(SceneObjectsTest, AShipIsDrawnWhereItsPositionIsSeen) {
-    HalvoScene halvo(scene); // shows what it is given: no updater reads the model here
+    HalvoScene halvo(scene, Model()); // shows what it is given: no updater reads the model here
     TGMP view;
     UseStartView(view, *scene.StartView);
     auto* ship = new TShip(25.0, 1);
@@ -360,7 +360,7 @@ TEST_F(SceneObjectsTest, AShipIsDrawnWhereItsPositionIsSeen) {
 
 TEST_F(SceneObjectsTest, TheClockCornerStaysSky) {
     // The window writes the clock into the frame before the scene is drawn over it.
-    HalvoScene halvo(scene);
+    HalvoScene halvo(scene, Model());
     TGMP view;
     UseStartView(view, *scene.StartView);
     halvo.Show(LockView{});

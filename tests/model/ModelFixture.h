@@ -22,6 +22,9 @@ protected:
     std::vector<std::string> trace;
     bool traceFromStart = false; // trace the building of the model too
     std::optional<orvek::HeadlessProgram> program;
+    HalvoParts parts = MakeHalvoParts();
+
+    HalvoModel& Model() const { return parts.Model(); }
 
     // Builds the program with the model (after the test has chosen traceFromStart).
     void SetUp() override {
@@ -31,9 +34,9 @@ protected:
                                                  orvek::SetTracePane([this](const std::string& line) {
                                                      trace.push_back(line);
                                                  });
-                                                 HalvoStartUp();
+                                                 parts.StartUp();
                                              },
-                                             HalvoShutDown});
+                                             parts.ShutDown});
     }
     void RunUntil(double time) {
         orvek::SetStopTime(time);

@@ -15,16 +15,10 @@ namespace {
 
 // The summary of a whole run, with its replication and warm-up.
 std::string RunSummary(std::int32_t replication, double until, double warmUp = 0) {
+    orvek::HeadlessProgram program;
+    HalvoModel model(replication);
     std::unique_ptr<orvek::WarmUp> warmUpElement;
-    orvek::HeadlessProgram program({[&] {
-                                        HalvoStartReplication(replication);
-                                        if (warmUp > 0)
-                                            warmUpElement = orvek::StartWarmUp(warmUp, HalvoResetStatistics);
-                                    },
-                                    [&] {
-                                        warmUpElement.reset();
-                                        HalvoShutDown();
-                                    }});
+    if (warmUp > 0) warmUpElement = orvek::StartWarmUp(warmUp, [&model] { model.ResetStatistics(); });
     orvek::SetStopTime(until);
     orvek::RunSimulation();
     return orvek::RunSummaryJson();
@@ -40,7 +34,8 @@ TEST(ReplicationTest, ReplicationZeroIsTheModelsOwnRunAndTheOthersAreJumpedOn) {
     EXPECT_NO_THROW(ReplicationSeed(520623, MaxReplication));
 
     const std::string plain = [] {
-        orvek::HeadlessProgram program({HalvoStartUp, HalvoShutDown});
+        orvek::HeadlessProgram program;
+        HalvoModel model;
         orvek::SetStopTime(20000);
         orvek::RunSimulation();
         return orvek::RunSummaryJson();
@@ -55,13 +50,13 @@ TEST(ReplicationTest, ReplicationZeroIsTheModelsOwnRunAndTheOthersAreJumpedOn) {
 TEST(ReplicationTest, ARunOfTheLongestReplicationLengthTakesFarFewerDrawsThanAJump) {
     // A draw of each stream per ship: every ship that came is waiting, in the lock, or has
     // passed (and then in a waiting-time collection).
-    orvek::HeadlessProgram program({HalvoStartUp, HalvoShutDown});
+    orvek::HeadlessProgram program;
+    HalvoModel model;
     orvek::SetStopTime(ReplicationUntil);
     orvek::RunSimulation();
-    std::int64_t ships =
-        Model().ModelCollections[WaitingLeft]->Count() + Model().ModelCollections[WaitingRight]->Count();
+    std::int64_t ships = model.Collection(WaitingLeft).Count() + model.Collection(WaitingRight).Count();
     for (int q : {LeftArrivals, RightArrivals})
-        ships += Model().ModelQueues[static_cast<std::size_t>(q)]->Length();
+        ships += model.Queue(q).Length();
     EXPECT_GT(ships, 45000);
     EXPECT_LT(ships, ReplicationJump / 2);
 }
@@ -70,26 +65,21 @@ TEST(ReplicationTest, AWarmUpLeavesOnlyWhatFollowsIt) {
     // The passing times observed from 5000 on, in a run without a warm-up.
     std::int64_t afterWarmUp = 0;
     {
-        orvek::HeadlessProgram program({HalvoStartUp, HalvoShutDown});
+        orvek::HeadlessProgram program;
+        HalvoModel model;
         orvek::SetStopTime(20000);
         orvek::RunSimulation();
-        for (const auto& o : Model().ModelCollections[PassingTime]->Observations())
+        for (const auto& o : model.Collection(PassingTime).Observations())
             afterWarmUp += o.X >= 5000;
     }
-    std::unique_ptr<orvek::WarmUp> warmUp;
-    orvek::HeadlessProgram program({[&] {
-                                        HalvoStartUp();
-                                        warmUp = orvek::StartWarmUp(5000, HalvoResetStatistics);
-                                    },
-                                    [&] {
-                                        warmUp.reset();
-                                        HalvoShutDown();
-                                    }});
+    orvek::HeadlessProgram program;
+    HalvoModel model;
+    const auto warmUp = orvek::StartWarmUp(5000, [&model] { model.ResetStatistics(); });
     orvek::SetStopTime(20000);
     orvek::RunSimulation();
-    EXPECT_EQ(Model().ModelCollections[PassingTime]->Count(), afterWarmUp);
-    EXPECT_GE(Model().ModelCollections[PassingTime]->Observations().front().X, 5000);
-    for (const auto& queue : Model().ModelQueues)
+    EXPECT_EQ(model.Collection(PassingTime).Count(), afterWarmUp);
+    EXPECT_GE(model.Collection(PassingTime).Observations().front().X, 5000);
+    for (const auto& queue : model.ModelQueues)
         EXPECT_EQ(queue->StatisticsStart(), 5000) << queue->Name();
 }
 
