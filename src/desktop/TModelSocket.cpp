@@ -4,13 +4,21 @@
 
 #include <QByteArray>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <utility>
 
 namespace orvek {
 
-TModelSocket::TModelSocket(ModelLink& link) : link_(link), socket_(new QTcpSocket(this)) {
+TModelSocket::TModelSocket(ModelLink& link)
+    : link_(link), socket_(new QTcpSocket(this)), lineQuiet_(new QTimer(this)) {
     socket_->setReadBufferSize(ReadBufferSize);
+    // The start of a line is taken as whole once the server has been quiet for a while.
+    lineQuiet_->setSingleShot(true);
+    lineQuiet_->setInterval(ModelLink::LineQuietMs);
+    connect(lineQuiet_, &QTimer::timeout, this, [this] {
+        if (!ended_) link_.LineQuiet();
+    });
     connect(socket_, &QTcpSocket::connected, this, &TModelSocket::RegisterConnection);
     connect(socket_, &QTcpSocket::readyRead, this, &TModelSocket::CheckServerAnswer);
     connect(socket_, &QTcpSocket::errorOccurred, this, &TModelSocket::SocketError);
@@ -64,6 +72,10 @@ void TModelSocket::CheckServerAnswer() {
         if (received <= 0) break;
         link_.CheckServerAnswer(std::string_view(buffer, static_cast<std::size_t>(received)));
     }
+    if (!ended_ && link_.WaitsForLineEnd())
+        lineQuiet_->start();
+    else
+        lineQuiet_->stop();
 }
 
 void TModelSocket::SocketError(QAbstractSocket::SocketError error) {

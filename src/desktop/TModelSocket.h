@@ -10,6 +10,7 @@
 #include <QObject>
 
 class QTcpSocket;
+class QTimer;
 
 namespace orvek {
 
@@ -39,6 +40,7 @@ private:
 
     ModelLink& link_;
     QTcpSocket* socket_;
+    QTimer* lineQuiet_; // runs while the start of a line waits for its end
     bool connecting_ = false; // the outcome of Connect has not been told yet
     bool ended_ = false;      // the end of the connection has been told, or was asked for
 };

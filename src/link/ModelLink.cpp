@@ -158,6 +158,15 @@ void ModelLink::CheckServerAnswer(std::string_view received) {
     }
 }
 
+void ModelLink::LineQuiet() {
+    if (!WaitsForLineEnd()) return;
+    try {
+        HandleLine(std::exchange(partial_, std::string()));
+    } catch (const BadNumber&) {
+        // Nothing of the line is left to drop.
+    }
+}
+
 void ModelLink::HandleLine(std::string line) {
     line.erase(std::find(line.begin(), line.end(), '\0'), line.end()); // text ends at a zero byte
     std::string message = Trimmed(line);

@@ -2,7 +2,10 @@
 
 #include <orvek/link/ModelLink.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 
 #include <fcntl.h>
@@ -11,6 +14,13 @@
 #include <unistd.h>
 
 namespace orvek {
+namespace {
+
+double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
 
 PosixTransport::~PosixTransport() {
     Shut();
@@ -107,7 +117,17 @@ bool PosixTransport::Poll(int timeoutMs) {
     pollfd entry{fd_, 0, 0};
     entry.events =
         state_ == State::Connecting ? POLLOUT : static_cast<short>(POLLIN | (unsent_.empty() ? 0 : POLLOUT));
+    // The start of a line is taken as whole once the server has been quiet for a while.
+    const bool lineWaits = state_ == State::Open && link_.WaitsForLineEnd();
+    if (lineWaits) {
+        const double quietLeft = lastReceive_ + ModelLink::LineQuietMs / 1000.0 - SteadySeconds();
+        timeoutMs = std::clamp(static_cast<int>(std::ceil(quietLeft * 1000)), 0, timeoutMs);
+    }
     const int ready = ::poll(&entry, 1, timeoutMs);
+    if (ready == 0 && lineWaits && SteadySeconds() - lastReceive_ >= ModelLink::LineQuietMs / 1000.0) {
+        link_.LineQuiet();
+        return true;
+    }
     if (ready <= 0) return true; // time is up, or a signal came
     if (state_ == State::Connecting) {
         int error = 0;
@@ -133,6 +153,7 @@ void PosixTransport::ReadAvailable() {
     for (int i = 0; i < ReceivesPerPoll && state_ == State::Open; ++i) {
         const ssize_t received = ::recv(fd_, buffer, sizeof buffer, 0);
         if (received > 0) {
+            lastReceive_ = SteadySeconds();
             link_.CheckServerAnswer(std::string_view(buffer, static_cast<std::size_t>(received)));
             continue;
         }

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -96,6 +97,23 @@ TEST_F(PosixTransportTest, HandsWhatArrivesToTheLinkJoinedAcrossReceives) {
     const ssize_t got = ::recv(peer.fd, answer, sizeof answer - 1, 0);
     ASSERT_GT(got, 0);
     EXPECT_EQ(std::string(answer, static_cast<std::size_t>(got)).rfind("$$name:", 0), 0u) << answer;
+}
+
+TEST_F(PosixTransportTest, ALineWithoutItsEndIsTakenAsWholeOnceTheServerIsQuiet) {
+    Client client;
+    Peer peer(Connect(client));
+    ASSERT_GE(peer.fd, 0);
+    ASSERT_TRUE(peer.Send("$$hello:7!!0.00")); // and nothing more
+    ASSERT_TRUE(client.transport->Poll(2000));
+    EXPECT_EQ(client.link.ModelId(), ""); // its end may still come
+    EXPECT_TRUE(client.link.WaitsForLineEnd());
+    // The polls wait out the quiet time, not their whole timeout.
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10 && client.link.ModelId().empty(); ++i)
+        client.transport->Poll(2000);
+    EXPECT_EQ(client.link.ModelId(), "7");
+    EXPECT_FALSE(client.link.WaitsForLineEnd());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
 }
 
 TEST_F(PosixTransportTest, APeerThatGoesAwayEndsTheConnectionOnceAndLeavesNothingToWaitFor) {

@@ -28,6 +28,9 @@ public:
     static constexpr std::size_t MaxLineLength = 65536; // a longer line is dropped
     static constexpr std::size_t MaxReplies = 4096;     // the oldest replies go first
     static constexpr int SendAttempts = 11;
+    // A line whose end has not come after this quiet time is taken as whole: a server that
+    // ends its last message without a line end is still heard.
+    static constexpr int LineQuietMs = 100;
 
     // Installs itself as the current kernel's server link.
     ModelLink();
@@ -50,6 +53,10 @@ public:
     void RegisterConnection(int error, const std::string& reason);
     void CheckServerAnswer(std::string_view received);
     void ConnectionClosed(const std::string& reason);
+    // Whether the start of a line waits for its end; the transport calls LineQuiet once
+    // nothing more has come for LineQuietMs, and the line is handled as it is.
+    bool WaitsForLineEnd() const { return !partial_.empty() && !skipping_; }
+    void LineQuiet();
 
     // Sends one message that ends with its line break, trying up to SendAttempts times.
     void SendToServer(const std::string& text);

@@ -57,6 +57,7 @@ private:
     std::size_t nextAddress_ = 0;
     std::string lastError_;
     std::string unsent_;
+    double lastReceive_ = 0; // steady seconds at the last bytes received
 };
 
 } // namespace orvek
