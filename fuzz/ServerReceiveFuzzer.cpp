@@ -2,7 +2,8 @@
 // how long the next receive is) that reach the model's link while a small model runs coupled
 // to it: at the connection, at every wait for a go-ahead and at every round of messages.
 // Whatever arrives, the run must end (once the input is used up, nothing can answer), the
-// clock stays a number, and what the link keeps stays within its bounds. A broken rule stops
+// clock stays a number, never goes back and never passes the stop time (every activation
+// and every round of messages sees it), and what the link keeps stays within its bounds. A broken rule stops
 // the run with a trap, so libFuzzer keeps the input.
 
 #include <orvek/kernel/Dispatcher.h>
@@ -42,12 +43,29 @@ public:
     void Close() override { open = false; }
 };
 
+constexpr double StopTime = 1000;
+
+// The clock as a process or a round of messages sees it: never back, never past the stop time.
+void Seen(double& last) {
+    const double now = Now();
+    if (std::isnan(now)) Broken("the clock is not a number");
+    if (now < last) Broken("the clock went back from " + std::to_string(last) + " to " + std::to_string(now));
+    if (now > StopTime) Broken("the clock passed the stop time: " + std::to_string(now));
+    last = now;
+}
+
 // Hands out the receives, one per round of messages or wait.
 class ServerHost : public Host {
 public:
     ServerHost(ModelLink& link, std::string_view input) : link_(link), input_(input) {}
-    void ProcessMessages() override { Deliver(); }
-    bool WaitForMessages() override { return Deliver(); }
+    void ProcessMessages() override {
+        Seen(lastClock_);
+        Deliver();
+    }
+    bool WaitForMessages() override {
+        Seen(lastClock_);
+        return Deliver();
+    }
     [[noreturn]] void Fatal(const std::string& text) override { Broken("model error: " + text); }
     void Warning(const std::string&) override {}
 
@@ -63,6 +81,7 @@ private:
     }
     ModelLink& link_;
     std::string_view input_;
+    double lastClock_ = 0;
 };
 
 // Holds for a while, stands by until the next event, and goes round again.
@@ -71,13 +90,16 @@ public:
     Worker(const std::string& name, double hold) : OrvekProcessElement(name, Now()), hold_(hold) {}
     void Process() override {
         for (;;) {
+            Seen(lastClock_);
             Hold(hold_);
+            Seen(lastClock_);
             StandBy();
         }
     }
 
 private:
     double hold_;
+    double lastClock_ = 0;
 };
 
 } // namespace
@@ -95,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Worker a("A", 3), b("B", 5);
         a.ScheduleProcess(0);
         b.ScheduleProcess(1);
-        SetStopTime(1000);
+        SetStopTime(StopTime);
         RunSimulation();
         if (GetRunState() != rsEnded) Broken("the run did not end");
         if (std::isnan(Now())) Broken("the clock is not a number");
