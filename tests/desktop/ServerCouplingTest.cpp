@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 
 namespace orvek::testing {
@@ -53,6 +54,13 @@ public:
 };
 
 TEST_F(ServerCouplingTest, TheServerPacesTheRunToItsStopTime) {
+    // Run once more in a locale with a decimal comma (tests/desktop/CMakeLists.txt), which the
+    // application takes on: the times on the wire keep their point.
+    if (const char* point = std::getenv("ORVEK_EXPECT_DECIMAL_POINT")) {
+        ASSERT_STREQ(std::localeconv()->decimal_point, point)
+            << "the locale " << std::setlocale(LC_NUMERIC, nullptr)
+            << " did not take (scripts/install-deps.sh generates de_DE.UTF-8)";
+    }
     ServerProcess server({"--port", "0", "--until", "300"});
     const int port = server.Port();
     ASSERT_GT(port, 0) << server.Log();
