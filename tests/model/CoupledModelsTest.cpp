@@ -1,5 +1,6 @@
-// Two halvo-batch runs coupled through the real orvek-server: they advance in time order to
-// the server's common stop time, and each ends with the statistics of the same run alone.
+// Two halvo-batch runs coupled through the real orvek-server, one of them in a locale with a
+// decimal comma: they advance in time order to the server's common stop time, and each ends
+// with the statistics of the same run alone.
 
 #include "BatchRunner.h"
 
@@ -26,13 +27,14 @@ TEST(CoupledModelsTest, TwoModelsRunTogetherToTheServersStopTimeAsEachWouldAlone
     const int port = server.Port();
     ASSERT_GT(port, 0) << server.Log();
     const std::string arguments = "--quiet --json --until 100000 --server 127.0.0.1:" + std::to_string(port);
-    auto run = [&] {
+    // The second in a locale with a decimal comma, where one is installed (scripts/install-deps.sh).
+    auto run = [&](const std::string& locale) {
         std::string output, errors;
-        const int code = RunBatch(arguments, output, &errors);
+        const int code = RunCommand("LC_ALL=" + locale + " " + HALVO_BATCH + " " + arguments, output, &errors);
         return std::make_tuple(code, output, errors);
     };
-    auto first = std::async(std::launch::async, run);
-    auto second = std::async(std::launch::async, run);
+    auto first = std::async(std::launch::async, run, "C");
+    auto second = std::async(std::launch::async, run, "de_DE.UTF-8");
     const auto [code1, output1, errors1] = first.get();
     const auto [code2, output2, errors2] = second.get();
 
