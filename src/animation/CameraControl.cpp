@@ -1,6 +1,6 @@
 #include "animation/CameraControl.h"
 
-#include <fstream>
+#include "collections/InputFile.h"
 
 namespace orvek {
 
@@ -56,9 +56,15 @@ std::string CameraFileName(const std::string& programPath) {
 
 CameraFile ReadCameraFile(const std::string& path) {
     CameraFile file;
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    while (in && std::getline(in, line)) {
+    std::string content;
+    file.Error = ReadInputFile(path, CameraFileLimit, "a camera file", content);
+    if (!file.Error.empty()) return file;
+    std::size_t start = 0;
+    while (start < content.size()) {
+        std::size_t end = content.find('\n', start);
+        if (end == std::string::npos) end = content.size();
+        std::string line = content.substr(start, end - start);
+        start = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const auto separator = line.find(":::");
         file.Names.push_back(separator == std::string::npos ? std::string() : line.substr(0, separator));

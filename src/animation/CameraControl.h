@@ -5,6 +5,7 @@
 
 #include <orvek/animation/Polygon.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,16 @@ bool StepCamera(CameraKey key, CameraModifiers modifiers, Point3D& position, Poi
 std::string CameraFileName(const std::string& programPath);
 
 // The lines of a camera file and the name of each (its text before the first ":::", empty
-// without one). A missing or unreadable file gives no lines; Windows line ends are accepted.
+// without one). A missing or unreadable file gives no lines, and why in `Error`; so does one
+// that is no regular file (a FIFO is not waited for) or larger than CameraFileLimit. Windows
+// line ends are accepted.
 struct CameraFile {
     std::vector<std::string> Lines;
     std::vector<std::string> Names;
+    std::string Error; // empty when the file was read
 };
+// A camera file is a line per named position: a megabyte holds thousands of them.
+inline constexpr std::size_t CameraFileLimit = 1024 * 1024;
 CameraFile ReadCameraFile(const std::string& path);
 
 } // namespace orvek

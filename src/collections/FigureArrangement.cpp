@@ -4,56 +4,21 @@
 #include <orvek/collections/OrvekCollection.h>
 #include <orvek/collections/SafeTextFile.h>
 #include <orvek/kernel/TextFormat.h>
+#include "collections/InputFile.h"
 #include "collections/OrvekCollectionFigure.h"
 #include "collections/SettingsReader.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
 #include <utility>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace orvek {
 namespace {
 
 constexpr const char* FiguresSection = "[Figures]";
 constexpr const char* CollectionsSection = "[Collections]";
-
-// Reads the whole file, up to `limit` bytes. Empty on success, else what went wrong.
-// Only a regular file is read (a pipe would wait for a writer for ever), and through the
-// descriptor instead of trusting the size the file claims, which may grow while it is read.
-std::string ReadBounded(const std::string& fileName, std::size_t limit, std::string& content) {
-    const int descriptor = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0) return std::generic_category().message(errno);
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        const int error = errno;
-        ::close(descriptor);
-        if (S_ISDIR(status.st_mode)) return std::generic_category().message(EISDIR);
-        return status.st_mode != 0 ? "not a regular file" : std::generic_category().message(error);
-    }
-    std::string error;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            error = std::generic_category().message(errno);
-            break;
-        }
-        if (got == 0) break;
-        if (content.size() + static_cast<std::size_t>(got) > limit) {
-            error = "larger than " + std::to_string(limit / (1024 * 1024)) + " MiB, not a settings file";
-            break;
-        }
-        content.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(descriptor);
-    return error;
-}
 
 } // namespace
 
@@ -161,7 +126,7 @@ FigureArrangement::LoadOutcome FigureArrangement::LoadSettingsFile(const std::st
     if (::stat(fileName.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR))
         return {LoadOutcome::NotFound, "Settings file " + fileName + " not found!"};
     std::string content;
-    const std::string error = ReadBounded(fileName, SettingsFileLimit, content);
+    const std::string error = ReadInputFile(fileName, SettingsFileLimit, "a settings file", content);
     if (!error.empty())
         return {LoadOutcome::ReadError, "Settings file " + fileName + " cannot be read: " + error};
     return LoadSettingsText(content, fileName);

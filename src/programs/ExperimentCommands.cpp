@@ -1,5 +1,6 @@
 #include "programs/ExperimentCommands.h"
 
+#include "collections/InputFile.h"
 #include "programs/JsonLine.h"
 #include "programs/ReplicationProgress.h"
 #include "programs/ReplicationReport.h"
@@ -7,15 +8,13 @@
 #include "programs/StandardOutput.h"
 #include "programs/StopSignals.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include <unistd.h>
 
@@ -98,19 +97,16 @@ int AggregateSummaryFiles(const ExperimentProgram& program, const std::vector<st
                           bool json) {
     ReplicationReport report;
     for (const std::string& name : files) {
-        std::ifstream file;
-        if (name != "-") {
-            file.open(name, std::ios::binary);
-            if (!file) {
-                std::cerr << program.name << ": cannot read " << name << ": " << std::strerror(errno) << "\n";
-                return 1;
-            }
-        }
-        std::istream& input = name == "-" ? std::cin : file;
         const std::string shownName = name == "-" ? "standard input" : name;
+        std::string text;
+        if (const std::string error = ReadInputFile(name, SummaryFileLimit, "a file of summaries", text);
+            !error.empty()) {
+            std::cerr << program.name << ": cannot read " << shownName << ": " << error << "\n";
+            return 1;
+        }
         try {
             std::size_t index = 0;
-            for (const Json& summary : ReadSummaries(input, shownName)) {
+            for (const Json& summary : ReadSummaryText(std::move(text), shownName)) {
                 ++index;
                 try {
                     report.Add(summary);

@@ -11,6 +11,7 @@
 
 #include "programs/ExperimentOptions.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,7 +33,9 @@ struct ExperimentProgram {
 int RunReplicationBatch(const ExperimentProgram& program, const ExperimentOptions& options, bool json,
                         bool quiet);
 
-// The report over the summaries in `files` ("-": standard input).
+// The report over the summaries in `files` ("-": standard input). Each must be a regular
+// file (or standard input) of SummaryFileLimit bytes at most; any other is refused, named.
+inline constexpr std::size_t SummaryFileLimit = 64 * 1024 * 1024; // 60,000 summaries of a kilobyte
 int AggregateSummaryFiles(const ExperimentProgram& program, const std::vector<std::string>& files, bool json);
 
 } // namespace orvek

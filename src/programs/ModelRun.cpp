@@ -10,6 +10,7 @@
 #include <orvek/link/ModelLink.h>
 #include <orvek/link/PosixTransport.h>
 #include "programs/BatchProgress.h"
+#include "programs/OutputFiles.h"
 #include "programs/StandardOutput.h"
 #include "programs/StopSignals.h"
 #include "programs/WarmUp.h"
@@ -200,6 +201,10 @@ int RunModel(const BatchProgramInfo& info, const BatchCommand& command) {
         std::string error;
         if (command.csvDir.empty()) {
             c->KeepStatisticsOnly();
+        } else if (IsFileAt(trace.file, CsvPath(command.csvDir, *c))) {
+            std::cerr << program << ": cannot write the trace " << trace.name << ": it is also the CSV file of "
+                      << c->Title() << "\n";
+            csvRefused = true;
         } else if (!c->StreamTo(CsvPath(command.csvDir, *c), c->Title(), &error)) {
             // Seen before the run: the files begun are removed with their collections.
             std::cerr << program << ": " << error << "\n";
@@ -247,6 +252,8 @@ int RunModel(const BatchProgramInfo& info, const BatchCommand& command) {
     Trace().TraceOn = false;
     SetTracePane(nullptr);
     if (trace.file && !trace.failed && std::fflush(trace.file) != 0) trace.Fail(errno);
+    if (const int gone = trace.owned && !trace.failed ? FileLeftItsPlace(trace.file, command.traceFile) : 0)
+        trace.Fail(gone); // its folder was removed during the run: what it got is lost
     if (trace.owned && std::fclose(trace.file) != 0) trace.Fail(errno);
     if (trace.failed) exitCode = 1;
     // A write that failed outweighs the signal; otherwise the exit code tells which signal

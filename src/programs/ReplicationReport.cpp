@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace orvek {
 namespace {
@@ -268,6 +269,10 @@ std::string ReplicationReport::ToTable() const {
 std::vector<Json> ReadSummaries(std::istream& input, const std::string& name) {
     std::string text{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
     if (input.bad()) throw std::invalid_argument(name + ": cannot be read");
+    return ReadSummaryText(std::move(text), name);
+}
+
+std::vector<Json> ReadSummaryText(std::string text, const std::string& name) {
     // What is read and reported goes through the values recursively: a hostile file nested
     // a million levels deep must be refused before it can exhaust the stack.
     if (const std::size_t at = DeeperThan(text, MaxSummaryDepth); at != std::string::npos)

@@ -91,5 +91,7 @@ inline constexpr int MaxSummaryDepth = 64;
 // be an object nested at most MaxSummaryDepth levels. Throws std::invalid_argument naming
 // `name` for anything else.
 std::vector<nlohmann::ordered_json> ReadSummaries(std::istream& input, const std::string& name);
+// The same from the whole text of a file, already read.
+std::vector<nlohmann::ordered_json> ReadSummaryText(std::string text, const std::string& name);
 
 } // namespace orvek

@@ -3,6 +3,7 @@
 #include "programs/BatchCommandLine.h"
 #include "programs/ExperimentCommands.h"
 #include "programs/ModelRun.h"
+#include "programs/StopSignals.h"
 
 #include <iostream>
 #include <string>
@@ -11,6 +12,7 @@
 namespace orvek {
 
 int RunBatchProgram(int argc, char** argv, const BatchProgramInfo& info) {
+    IgnoreFileSizeSignal();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     std::string error;
     const auto command = ParseBatchCommandLine(info, arguments, error);

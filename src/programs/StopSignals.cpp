@@ -36,6 +36,10 @@ void CatchStopSignals() {
     }
 }
 
+void IgnoreFileSizeSignal() {
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
 int StopSignal() {
     return stopSignal;
 }

@@ -8,6 +8,10 @@
 namespace orvek {
 
 void CatchStopSignals();
+// A limit on the size of files (ulimit -f) would end the program at the first write past it,
+// without a word and with its temporary files left: ignored, that write fails with EFBIG and
+// is told like any other failed write. Called first thing by a headless program.
+void IgnoreFileSizeSignal();
 // The number of the first stop signal that came, or 0.
 int StopSignal();
 

@@ -3,6 +3,9 @@
 #include <orvek/animation/AnimationScene.h>
 #include "animation/CameraControl.h"
 
+#include "../support/ChildWithinMemory.h"
+#include "../support/LateFifoWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -10,6 +13,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace orvek::testing {
 namespace {
@@ -179,9 +186,34 @@ TEST_F(CameraFileTest, NamesAreTheTextBeforeTheFirstSeparator) {
     EXPECT_EQ(file.Lines, lines);
 }
 
+// A wrong file gives no lines and says why, at once and within the bound: a pipe without a
+// writer is not waited for, a device that never ends is not read.
 TEST_F(CameraFileTest, MissingOrUnreadableFilesGiveNoLines) {
-    EXPECT_TRUE(ReadCameraFile(::testing::TempDir() + "no-such-orvek.cam").Lines.empty());
-    EXPECT_TRUE(ReadCameraFile(::testing::TempDir()).Lines.empty()); // a folder
+    const std::string fifo = ::testing::TempDir() + "orvek-camera-test.fifo";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = Write("front:::1 2 3\n");
+    std::filesystem::resize_file(big, CameraFileLimit + 1);
+    struct FileCase {
+        std::string path;
+        std::string error;
+    };
+    const std::vector<FileCase> cases = {
+        {::testing::TempDir() + "no-such-orvek.cam", "No such file or directory"},
+        {::testing::TempDir(), "Is a directory"},
+        {fifo, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {big, "larger than 1 MiB, not a camera file"},
+    };
+    for (const FileCase& c : cases) {
+        const LateFifoWriter unblock(fifo);
+        const std::string result = RunInChildWithinMemory([&] {
+            const CameraFile file = ReadCameraFile(c.path);
+            return file.Error + ", " + std::to_string(file.Lines.size() + file.Names.size()) + " lines";
+        });
+        EXPECT_EQ(result, c.error + ", 0 lines") << c.path;
+    }
+    std::remove(fifo.c_str());
     EXPECT_TRUE(ReadCameraFile(Write("")).Lines.empty());
     const CameraFile binary = ReadCameraFile(Write(std::string("\0\xff:::\x01\n", 7)));
     ASSERT_EQ(binary.Names.size(), 1u);

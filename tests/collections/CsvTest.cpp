@@ -16,6 +16,7 @@
 #include <cmath>
 #include <csignal>
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -44,6 +45,14 @@ protected:
     static std::string Read(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Whether the folder's file system makes files without a name (O_TMPFILE).
+    bool TemporaryFilesWithoutNames() const {
+        const int descriptor = ::open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+        if (descriptor < 0) return false;
+        ::close(descriptor);
+        return true;
     }
 
     // Every entry of the folder, recursively, relative to it.
@@ -188,6 +197,11 @@ TEST_F(CsvFile, StreamedHoldsTheBytesSaveToCsvWritesAndAppearsOnlyWhenFinished) 
         EXPECT_TRUE(streamed.Observations().empty());
         EXPECT_EQ(streamed.Quantile(95), kept.Quantile(95));
         EXPECT_EQ(Entries().count("streamed.csv"), 0u) << "in place before it is finished";
+        // Where the file system has files without a name, the file has none until it is
+        // finished: a program killed now leaves nothing behind.
+        if (TemporaryFilesWithoutNames()) {
+            EXPECT_EQ(Entries(), std::set<std::string>{});
+        }
         std::string error = "untouched";
         ASSERT_TRUE(streamed.FinishStream(&error));
         EXPECT_EQ(error, "untouched");
@@ -225,9 +239,16 @@ TEST_F(CsvFile, StreamedLeavesNothingWhenTheCollectionGoesUnfinished) {
 TEST_F(CsvFile, StreamedReportsAFileThatCannotBeBegunOrWrittenAndKeepsTheOldOne) {
     OrvekCollectionData data;
     std::string error;
-    EXPECT_FALSE(data.StreamTo(Path("missing/out.csv"), "T", &error));
-    EXPECT_EQ(error, "Error writing file " + Path("missing/out.csv") + ": No such file or directory");
-    EXPECT_FALSE(data.Streaming());
+    // Found when the file is begun, not when it is put in place at the end of a run.
+    fs::create_directory(folder / "taken.csv");
+    for (const auto& [name, reason] :
+         {std::pair<std::string, std::string>{"missing/out.csv", "No such file or directory"},
+          {"taken.csv", "Is a directory"}}) {
+        EXPECT_FALSE(data.StreamTo(Path(name), "T", &error)) << name;
+        EXPECT_EQ(error, "Error writing file " + Path(name) + ": " + reason);
+        EXPECT_FALSE(data.Streaming());
+    }
+    fs::remove(folder / "taken.csv");
 
     // A file system that fills up during the run: the file may not grow past 64 KiB.
     std::ofstream(Path("full.csv")) << "the last run's\n";
@@ -250,6 +271,45 @@ TEST_F(CsvFile, StreamedReportsAFileThatCannotBeBegunOrWrittenAndKeepsTheOldOne)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failed write went unreported";
     EXPECT_EQ(Read(Path("full.csv")), "the last run's\n");
     EXPECT_EQ(Entries(), (std::set<std::string>{"full.csv"})); // the child removed its temporary file
+}
+
+// A named temporary file (where the file system has no files without a name) is left behind
+// when its program is killed. A later file in the folder removes those of processes of this
+// host that are gone, and nothing else.
+TEST_F(CsvFile, BeginningAFileRemovesOnlyTheTemporaryFilesOfProcessesThatAreGone) {
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    const std::string owner = std::to_string(gone) + "@" + host;
+    struct StaleCase {
+        std::string name;
+        bool removed;
+    };
+    const std::vector<StaleCase> cases = {
+        {".orvek-" + owner + "-Ab3dE9", true},
+        {".orvek-" + owner + "-zzzzzz", true},
+        {".orvek-1@" + std::string(host) + "-Ab3dE9", false},                     // a process that is there
+        {".orvek-" + std::to_string(::getpid()) + "@" + host + "-Ab3dE9", false}, // this one
+        {".orvek-" + std::to_string(gone) + "@other.host-Ab3dE9", false},         // another host's
+        {".orvek-" + owner + "-Ab3dE", false},                                    // not our pattern
+        {".orvek-" + owner + "-Ab3dE9.csv", false},
+        {".orvek-" + owner + "-Ab3d_9", false},
+        {".orvek-Ab3dE9", false},
+        {"orvek-" + owner + "-Ab3dE9", false},
+        {"out.csv", false},
+    };
+    for (const StaleCase& c : cases)
+        std::ofstream(folder / c.name) << "left\n";
+    fs::create_directory(folder / (".orvek-" + owner + "-Folder")); // a folder is never ours
+    OrvekCollectionData data;
+    ASSERT_TRUE(data.StreamTo(Path("new.csv"), "T"));
+    for (const StaleCase& c : cases)
+        EXPECT_EQ(fs::exists(folder / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(fs::is_directory(folder / (".orvek-" + owner + "-Folder")));
+    ASSERT_TRUE(data.FinishStream());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "model/BatchSummary.h"
 
 #include "BatchRunner.h"
+#include "../support/LateFifoWriter.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,12 +21,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -202,7 +205,6 @@ TEST(BatchOptionsTest, TheUsageShowsEveryOption) {
     for (std::string line; std::getline(lines, line);)
         EXPECT_LE(line.size(), 90u) << line;
 }
-
 
 // The names of a JSON object's members, in their order.
 std::vector<std::string> KeysOf(const nlohmann::ordered_json& object) {
@@ -382,8 +384,9 @@ TEST_F(BatchFilesTest, ACsvFileThatFailsDuringTheRunIsNamedAndKeepsTheLastRunsFi
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // Past the limit a write fails with EFBIG rather than killing the program.
-        ::signal(SIGXFSZ, SIG_IGN);
+        // As a shell leaves it: the program itself sees to it that a write past the limit
+        // fails with EFBIG rather than killing it without a word.
+        ::signal(SIGXFSZ, SIG_DFL);
         const rlimit limit{512 * 1024, 512 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         ::dup2(::open(summary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
@@ -395,7 +398,7 @@ TEST_F(BatchFilesTest, ACsvFileThatFailsDuringTheRunIsNamedAndKeepsTheLastRunsFi
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(WithoutSanitizerNotes(ReadFile(errorFile)),
               "halvo-batch: Error writing file " + passing + ": " + std::strerror(EFBIG) + "\n");
@@ -407,6 +410,63 @@ TEST_F(BatchFilesTest, ACsvFileThatFailsDuringTheRunIsNamedAndKeepsTheLastRunsFi
         EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
 }
 
+// The targets are checked before the run: a CSV file that would replace a folder, and a
+// trace file that is also a CSV file (the CSV file would replace it at the end).
+TEST_F(BatchFilesTest, TargetsThatCannotBothBeWrittenAreRefusedBeforeTheRun) {
+    const std::string passing = (dir_ / "Passing time.csv").string();
+    struct TargetCase {
+        std::string arguments;
+        std::string told;
+    };
+    const std::vector<TargetCase> cases = {
+        {"--csv-dir " + dir_.string() + " --trace '" + (dir_ / "." / "Passing time.csv").string() + "'",
+         "halvo-batch: cannot write the trace file " + (dir_ / "." / "Passing time.csv").string() +
+             ": it is also the CSV file of Passing time\n"},
+        {"--csv-dir " + dir_.string() + " --trace - >'" + passing + "'",
+         "halvo-batch: cannot write the trace to standard output: it is also the CSV file of Passing time\n"},
+        {"--csv-dir " + dir_.string(),
+         "halvo-batch: Error writing file " + passing + ": " + std::strerror(EISDIR) + "\n"},
+    };
+    for (const TargetCase& c : cases) {
+        std::filesystem::remove_all(passing);
+        if (&c == &cases.back()) std::filesystem::create_directory(passing);
+        EXPECT_EQ(RunBatch("--until 1000 --quiet " + c.arguments, output, &errors), 1) << c.arguments;
+        EXPECT_EQ(output, "") << c.arguments << ": the run should not have begun";
+        EXPECT_EQ(WithoutSanitizerNotes(errors), c.told);
+    }
+}
+
+// What a report reads is bounded and typed: a folder, a device that never ends, a pipe
+// without a writer are each refused by name with exit code 1, never an abort (a small address
+// space stands for a machine without the memory to read on).
+TEST_F(BatchFilesTest, AggregationRefusesWhatIsNoFileOfSummariesByName) {
+    struct InputCase {
+        std::string arguments;
+        std::string told;
+        bool smallMemory;
+    };
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+    const std::vector<InputCase> cases = {
+        {"--aggregate " + dir_.string(), dir_.string() + ": " + std::strerror(EISDIR), false},
+        {"--aggregate . ", ".: " + std::string(std::strerror(EISDIR)), false},
+        {"--aggregate " + (dir_ / "fifo").string(), (dir_ / "fifo").string() + ": not a regular file", false},
+        {"--aggregate /dev/zero", "/dev/zero: not a regular file", true},
+        {"--aggregate - </dev/zero", "standard input: larger than 64 MiB, not a file of summaries", true},
+    };
+    for (const InputCase& c : cases) {
+#if defined(__SANITIZE_ADDRESS__)
+        if (c.smallMemory) continue; // the sanitizer reserves far more address space
+#endif
+        const orvek::testing::LateFifoWriter unblock((dir_ / "fifo").string());
+        const std::string limit = c.smallMemory ? "ulimit -v 400000; " : "";
+        EXPECT_EQ(RunCommand("cd " + dir_.string() + " && " + limit + HALVO_BATCH + " " + c.arguments, output,
+                             &errors),
+                  1)
+            << c.arguments << ": " << errors;
+        EXPECT_EQ(output, "") << c.arguments;
+        EXPECT_EQ(WithoutSanitizerNotes(errors), "halvo-batch: cannot read " + c.told + "\n");
+    }
+}
 
 // Waits until the run has begun (the trace has lines), then half a second more.
 void WaitForTheRun(const std::filesystem::path& trace) {
@@ -460,6 +520,59 @@ TEST_F(BatchFilesTest, TheFirstSignalEndsTheRunCleanlyWithItsExitCodeAndASecondO
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
+// A run's CSV files have no name until they are put in place, so that a run that is killed
+// leaves nothing behind: by a signal that cannot be caught, or by a reader of its trace
+// that stopped reading.
+TEST_F(BatchFilesTest, AKilledRunLeavesNoTemporaryFile) {
+    const auto csv = dir_ / "csv";
+    const auto trace = dir_ / "run.trace";
+    const auto killed = [&] {
+        const pid_t child =
+            StartBatch({"--until", "1e12", "--quiet", "--trace", trace.string(), "--csv-dir", csv.string()},
+                       dir_ / "summary.txt");
+        ASSERT_GT(child, 0);
+        WaitForTheRun(trace);
+        ::kill(child, SIGKILL);
+        ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    };
+    const auto headOfTrace = [&] {
+        RunCommand(std::string(HALVO_BATCH) + " --until 1e6 --csv-dir " + csv.string() +
+                       " --trace - | head -1",
+                   output);
+        EXPECT_EQ(output, "        0.00 Lock created\n");
+    };
+    for (const auto& [how, run] :
+         {std::pair<const char*, std::function<void()>>{"SIGKILL", killed}, {"| head -1", headOfTrace}}) {
+        std::filesystem::remove_all(csv);
+        std::filesystem::create_directory(csv);
+        run();
+        for (const auto& entry : std::filesystem::directory_iterator(csv))
+            EXPECT_NE(entry.path().filename().string().front(), '.') << how << " left " << entry.path();
+    }
+}
+
+// A trace file whose folder is removed during the run has lost what it got: the run says so
+// and ends with exit code 1, as for any trace that could not be written.
+TEST_F(BatchFilesTest, ATraceFileRemovedDuringTheRunIsAnError) {
+    const auto folder = dir_ / "traces";
+    std::filesystem::create_directory(folder);
+    const auto trace = folder / "run.trace";
+    const auto errorFile = dir_ / "errors.txt";
+    const pid_t child = StartBatch({"--until", "1e12", "--quiet", "--trace", trace.string()},
+                                   dir_ / "summary.txt", errorFile);
+    ASSERT_GT(child, 0);
+    WaitForTheRun(trace);
+    std::filesystem::remove_all(folder);
+    ::kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(WithoutSanitizerNotes(ReadFile(errorFile)), "halvo-batch: cannot write the trace file " +
+                                                              trace.string() + ": " + std::strerror(ENOENT) +
+                                                              "\n");
 }
 
 // The progress line with a clock the test moves: silent at first, then in place on a

@@ -3,11 +3,18 @@
 
 #include "programs/ExperimentCommands.h"
 
+#include "../support/ChildWithinMemory.h"
+#include "../support/LateFifoWriter.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvek::testing {
 namespace {
@@ -61,11 +68,24 @@ TEST(ExperimentCommandsTest, ABatchReportsItsReplicationsSummaries) {
 }
 
 TEST(ExperimentCommandsTest, TheFailureThatStoppedTheBatchIsTheOneTold) {
-    // Replication 1 fails at once with 9; replication 0, still running, is ended by the batch.
-    const Result failed = Batch("[ $1 = 1 ] && exit 9; exec sleep 60", 0, 4);
+    // Replication 1 fails at once with 9; replication 0, still running, is ended by the batch,
+    // and replications 2 and 3 are never started. Replication 0 waits for replication 2 (or a
+    // minute), so that a batch that goes on after the failure ends in a moment, its slip seen.
+    const auto dir = std::filesystem::path(::testing::TempDir()) / "experiment-commands-stop";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string started = "'" + dir.string() + "'/started-"; // for the shell
+    const Result failed = Batch("[ $1 = 1 ] && exit 9; i=0; while [ $1 = 0 ] && [ ! -e " + started +
+                                    "2 ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done; touch " +
+                                    started + "$1; echo '{}'",
+                                0, 4);
     EXPECT_EQ(failed.exitCode, 9);
     EXPECT_EQ(failed.output, "");
     EXPECT_EQ(failed.errors, "model-batch: replication 1 failed with exit code 9; no report\n");
+    for (const char* replication : {"0", "2", "3"})
+        EXPECT_FALSE(std::filesystem::exists(dir / ("started-" + std::string(replication))))
+            << "replication " << replication << " went on";
+    std::filesystem::remove_all(dir);
 
     const Result garbage = Batch("echo 'Segmentation fault'", 0, 1);
     EXPECT_EQ(garbage.exitCode, 1);
@@ -102,9 +122,52 @@ TEST(ExperimentCommandsTest, AggregationNamesTheFileAndTheSummaryItRefuses) {
     EXPECT_EQ(bad.errors, "model-batch: " + (dir / "b.jsonl").string() +
                               ": summary 2 does not match the first summary at /: \"queue\" is new\n");
 
-    const Result none = aggregate({"/dev/null"});
+    std::ofstream(dir / "empty.jsonl").flush();
+    const Result none = aggregate({(dir / "empty.jsonl").string()});
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_EQ(none.errors, "model-batch: no summaries to report on\n");
+    std::filesystem::remove_all(dir);
+}
+
+// Only a regular file or standard input is read, and only up to its bound: anything else is
+// refused at once with its name and exit code 1, however it is reached.
+TEST(ExperimentCommandsTest, AggregationRefusesWhatIsNoFileOfSummariesByName) {
+    const auto dir = std::filesystem::path(::testing::TempDir()) / "experiment-commands-inputs";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0); // no writer: opening it to read would wait
+    std::ofstream(dir / "big.jsonl") << "{\"wait\": 1}\n";
+    std::filesystem::resize_file(dir / "big.jsonl", SummaryFileLimit + 1);
+    const std::string tooLarge = "larger than 64 MiB, not a file of summaries";
+    struct InputCase {
+        std::string file;  // given to --aggregate
+        std::string input; // opened as standard input; empty: left as it is
+        std::string told;  // the name and the reason in the message
+    };
+    const std::vector<InputCase> cases = {
+        {dir.string(), "", dir.string() + ": Is a directory"},
+        {(dir / "fifo").string(), "", (dir / "fifo").string() + ": not a regular file"},
+        {"/dev/zero", "", "/dev/zero: not a regular file"},
+        {"/dev/null", "", "/dev/null: not a regular file"},
+        {(dir / "missing").string(), "", (dir / "missing").string() + ": No such file or directory"},
+        {(dir / "big.jsonl").string(), "", (dir / "big.jsonl").string() + ": " + tooLarge},
+        {"-", dir.string(), "standard input: Is a directory"},
+        {"-", "/dev/zero", "standard input: " + tooLarge},
+    };
+    const ExperimentProgram program{"model-batch", nullptr, ""};
+    for (const InputCase& c : cases) {
+        const LateFifoWriter unblock((dir / "fifo").string());
+        // The exit code, then standard output and standard error.
+        const std::string result = RunInChildWithinMemory([&] {
+            if (!c.input.empty()) ::dup2(::open(c.input.c_str(), O_RDONLY), STDIN_FILENO);
+            ::testing::internal::CaptureStdout();
+            ::testing::internal::CaptureStderr();
+            const int exitCode = AggregateSummaryFiles(program, {c.file}, false);
+            const std::string output = ::testing::internal::GetCapturedStdout();
+            return std::to_string(exitCode) + "\n" + output + ::testing::internal::GetCapturedStderr();
+        });
+        EXPECT_EQ(result, "1\nmodel-batch: cannot read " + c.told + "\n");
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -1,7 +1,10 @@
 #pragma once
-// A text file with CR LF line ends that is written beside its target under a temporary name
-// and renamed over the target only once it is complete, so that a failed write never leaves
-// a half-written file (or destroys the old one) under the target's name.
+// A text file with CR LF line ends that is written beside its target as a temporary file and
+// renamed over the target only once it is complete, so that a failed write never leaves a
+// half-written file (or destroys the old one) under the target's name. The temporary file has
+// no name where the file system allows (O_TMPFILE), so that a program killed while writing
+// leaves nothing behind; elsewhere it is ".orvek-<pid>@<host>-XXXXXX", and the next file
+// begun in that folder removes those whose process is gone.
 
 #include <string>
 #include <string_view>
@@ -11,6 +14,7 @@ namespace orvek {
 class SafeTextFile {
 public:
     // Creates the temporary file in the target's folder; Failed() tells whether that worked.
+    // A target that is a folder fails here (EISDIR), not in Commit.
     explicit SafeTextFile(std::string path);
     ~SafeTextFile(); // an uncommitted temporary file is removed
     SafeTextFile(const SafeTextFile&) = delete;
