@@ -127,6 +127,12 @@ foreach(name IN LISTS files)
 endforeach()
 foreach(project IN LISTS projects)
     run(${CMAKE_COMMAND} -S ${sources}/${project} -B ${WORK_DIR}/build/${project} ${options})
+    # Configured as the reader would for the programs without windows: the core alone, so
+    # that no Qt is looked for (nor its warnings printed where there is no display).
+    file(STRINGS ${WORK_DIR}/build/${project}/CMakeCache.txt qtEntries REGEX "^Qt6")
+    if(qtEntries)
+        message(SEND_ERROR "${project}: configured without options, it looks for Qt: ${qtEntries}")
+    endif()
     run(${CMAKE_COMMAND} --build ${WORK_DIR}/build/${project} -j2)
 endforeach()
 

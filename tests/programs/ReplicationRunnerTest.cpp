@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 namespace orvek::testing {
@@ -60,9 +61,17 @@ TEST(ReplicationRunnerTest, RunsNoMoreThanItsJobsAtATime) {
 }
 
 TEST(ReplicationRunnerTest, AFailureStartsNoMoreAndEndsThoseRunning) {
-    // Replication 1 fails at once; 0 would run for a minute, 2 and 3 never start.
+    // Replication 1 fails at once; 0 would run for a minute, 2 and 3 never start. Should 2
+    // start after all, 0 ends at once, so that the slip is seen in a moment.
+    const auto marker = std::filesystem::path(::testing::TempDir()) / "replication-runner-started-2";
+    std::filesystem::remove(marker);
+    const std::string marked = "'" + marker.string() + "'"; // for the shell
     const auto started = std::chrono::steady_clock::now();
-    const auto runs = RunReplications(ShellBatch("[ $1 = 1 ] && exit 7; exec sleep 60", 0, 4, 2));
+    const auto runs = RunReplications(ShellBatch("[ $1 = 1 ] && exit 7; [ $1 = 2 ] && touch " + marked +
+                                                     "; i=0; while [ $1 = 0 ] && [ ! -e " + marked +
+                                                     " ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done",
+                                                 0, 4, 2));
+    std::filesystem::remove(marker);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
     ASSERT_EQ(runs.size(), 4u);
     EXPECT_EQ(runs[0].exitCode, 128 + SIGTERM);
