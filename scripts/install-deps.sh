@@ -9,6 +9,7 @@ packages=(
     libcli11-dev nlohmann-json3-dev
     qt6-base-dev
     libgtest-dev libbenchmark-dev
+    librandom123-dev
     xvfb xauth
     parallel locales
     libsystemc-dev python3-simpy

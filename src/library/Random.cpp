@@ -2,6 +2,8 @@
 
 #include "kernel/ModelError.h"
 
+#include <Random123/philox.h>
+
 #include <cmath>
 #include <string>
 
@@ -34,22 +36,40 @@ std::int32_t NumberedStreamSeed(std::int32_t stream) {
     return JumpedSeed(1, static_cast<std::uint64_t>(stream) * StreamJump);
 }
 
+CounterStream::CounterStream(std::uint64_t seed, std::uint32_t stream, std::uint32_t replication)
+    : key_{static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32)}, stream_(stream),
+      replication_(replication) {}
+
+void CounterStream::Refill() {
+    using Philox = r123::Philox4x32; // ten rounds
+    const Philox::ctr_type counter = {{static_cast<std::uint32_t>(blocks_),
+                                       static_cast<std::uint32_t>(blocks_ >> 32), stream_, replication_}};
+    const Philox::key_type key = {{key_[0], key_[1]}};
+    const Philox::ctr_type out = Philox()(counter, key);
+    for (std::uint32_t i = 0; i < BlockSize; ++i)
+        block_[i] = out.v[i];
+    ++blocks_;
+    next_ = 0;
+}
+
+TDistribution::TDistribution(const CounterStream& stream) : Seed(0), counterBased_(true), counter_(stream) {}
+
 TDistribution::TDistribution(std::int32_t seed) : Seed(seed) {
     if ((static_cast<std::uint32_t>(seed) & Low31Bits) == 0)
         ModelError(ModelErrorId::SeedZero, {"TDistribution", std::to_string(seed)});
 }
 
 double TDistribution::Sample() {
-    return NextRandom(Seed);
+    return Variate();
 }
 
 double TExponentialDistribution::Sample() {
-    const double u = NextRandom(Seed);
+    const double u = Variate();
     return -MeanValue * std::log(u);
 }
 
 double TUniformDistribution::Sample() {
-    return (Upper - Lower) * NextRandom(Seed) + Lower;
+    return (Upper - Lower) * Variate() + Lower;
 }
 
 } // namespace orvek

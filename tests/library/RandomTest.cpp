@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -228,6 +229,142 @@ TEST(RandomStreamTest, SingleServerQueueWaitsAsTheTheorySaysWithNumberedStreams)
     const WaitEstimate related = SingleServerMeanWait(1, 2, customers);
     EXPECT_GT(std::abs(related.mean - 9.0), 3 * related.halfWidth)
         << "seeds 1 and 2: " << related.mean << " +- " << related.halfWidth;
+}
+
+} // namespace
+} // namespace orvek::testing
+
+namespace orvek::testing {
+namespace {
+
+// Stream n + d, d * 6,505 draws on, holds stream n's number times 1 + 7 * d * 2^26 (modulo
+// 2^31): StreamJump is 2^23 - 6,505 and 16807^(2^23) = 1 + 7 * 2^26. Streams 16 apart are
+// copies shifted by exactly half the range.
+TEST(RandomStreamTest, NumberedStreamsAreShiftedCopiesAtTheirLag) {
+    ASSERT_EQ(StreamJump, (std::int64_t{1} << 23) - 6505);
+    ASSERT_EQ(JumpedSeed(1, std::uint64_t{1} << 23), 1 + 7 * (1 << 26));
+    struct Case {
+        std::int32_t stream, apart;
+    };
+    for (const Case c : {Case{1, 1}, Case{1, 16}, Case{2, 16}, Case{3, 5}, Case{1, 30}, Case{14, 17}}) {
+        const std::uint64_t lag = 6505 * static_cast<std::uint64_t>(c.apart);
+        const std::uint64_t shift = std::uint64_t{7} * static_cast<std::uint64_t>(c.apart) << 26;
+        std::int32_t earlier = NumberedStreamSeed(c.stream);
+        std::int32_t later = JumpedSeed(NumberedStreamSeed(c.stream + c.apart), lag);
+        int equalAtLagZero = 0;
+        std::int32_t sameDraw = NumberedStreamSeed(c.stream + c.apart);
+        for (int k = 0; k < 1000; ++k) {
+            NextRandom(earlier);
+            NextRandom(later);
+            NextRandom(sameDraw);
+            const auto x = static_cast<std::uint64_t>(earlier);
+            ASSERT_EQ(static_cast<std::uint64_t>(later), (x + x * shift) & 0x7FFFFFFF)
+                << "streams " << c.stream << " and " << c.stream + c.apart << ", draw " << k;
+            if (c.apart == 16) {
+                ASSERT_EQ(later, earlier ^ (1 << 30)) << "draw " << k;
+            }
+            equalAtLagZero += sameDraw == earlier;
+        }
+        EXPECT_EQ(equalAtLagZero, 0); // what "no overlap" meant: nothing in common at the same draw
+    }
+}
+
+// Pearson's correlation of the exponential variates of two streams, the second `lag` draws on.
+double ExponentialCorrelation(const std::function<double()>& first, const std::function<double()>& second,
+                              int count) {
+    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    for (int i = 0; i < count; ++i) {
+        const double x = -std::log(first()), y = -std::log(second());
+        sx += x, sy += y, sxx += x * x, syy += y * y, sxy += x * y;
+    }
+    const double n = count;
+    return (sxy - sx * sy / n) / std::sqrt((sxx - sx * sx / n) * (syy - sy * sy / n));
+}
+
+// The M/M/c example once took its arrivals from stream 1 and its services from stream 17: at
+// a lag of 104,080 draws they correlate at -0.3. Counter-based streams of neighbouring numbers
+// and replications do not, at that lag or at none.
+TEST(RandomStreamTest, StreamsSixteenApartCorrelateAtTheirLagUnlikeCounterStreams) {
+    constexpr int count = 200'000;
+    std::int32_t one = NumberedStreamSeed(1);
+    std::int32_t seventeen = JumpedSeed(NumberedStreamSeed(17), 104'080);
+    const double numbered =
+        ExponentialCorrelation([&] { return NextRandom(one); }, [&] { return NextRandom(seventeen); }, count);
+    EXPECT_NEAR(numbered, -0.303, 0.01);
+
+    const double bound = 5 / std::sqrt(count); // five standard errors of an independent pair
+    struct Case {
+        std::uint32_t stream, replication;
+        std::uint64_t lag;
+    };
+    for (const Case c : {Case{17, 0, 104'080}, Case{2, 0, 0}, Case{1, 1, 0}, Case{1, 1, 1}, Case{2, 1, 3}}) {
+        CounterStream first(42, 1, 0), second(42, c.stream, c.replication);
+        for (std::uint64_t i = 0; i < c.lag; ++i)
+            second.Next();
+        const double r =
+            ExponentialCorrelation([&] { return first.Next(); }, [&] { return second.Next(); }, count);
+        EXPECT_LT(std::abs(r), bound)
+            << "stream " << c.stream << " replication " << c.replication << " lag " << c.lag << ": " << r;
+    }
+}
+
+// Philox 4x32-10's published answers for the counters and keys of all zeros and all ones, and
+// the counter (block, 0, stream, replication) under the key of a 64-bit seed (low word first),
+// computed apart from the library.
+TEST(CounterStreamTest, DrawsPhiloxBlocksOfItsSeedStreamAndReplication) {
+    struct Case {
+        std::uint64_t seed;
+        std::uint32_t stream, replication;
+        std::vector<std::uint32_t> words; // the first two blocks' (or the first one's)
+    };
+    const Case cases[] = {
+        {0, 0, 0, {0x6627e8d5, 0xe169c58d, 0xbc57ac4c, 0x9b00dbd8}},
+        {0x0123456789abcdef,
+         17,
+         5,
+         {0xaa27d3a0, 0x3cbfdb1c, 0x2de1ccb1, 0xc0eb8bdf, 0x3f59f70f, 0x362ae002, 0xe6aea9a0, 0x45c604c3}},
+    };
+    for (const Case& c : cases) {
+        CounterStream stream(c.seed, c.stream, c.replication);
+        for (std::size_t i = 0; i < c.words.size(); ++i)
+            EXPECT_EQ(stream.Next(), (c.words[i] + 0.5) / 4294967296.0) << "seed " << c.seed << " draw " << i;
+        EXPECT_EQ(stream.Draws(), c.words.size());
+    }
+}
+
+TEST(CounterStreamTest, DistributionsDrawFromEitherFamily) {
+    const CounterStream stream(520623, 3, 9);
+    CounterStream plain = stream, exponential = stream, uniform = stream;
+    TDistribution u(stream);
+    TExponentialDistribution e(stream, 20);
+    TUniformDistribution l(stream, 15, 30);
+    EXPECT_TRUE(e.CounterBased());
+    EXPECT_FALSE(TExponentialDistribution(520623, 20).CounterBased());
+    EXPECT_EQ(e.CurrentSeed(), 0);
+    EXPECT_EQ(e.Mean(), 20);
+    EXPECT_EQ(l.Mean(), 22.5);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(u.Sample(), plain.Next());
+        EXPECT_EQ(e.Sample(), -20 * std::log(exponential.Next()));
+        EXPECT_EQ(l.Sample(), 15 * uniform.Next() + 15);
+    }
+}
+
+// Variates lie strictly inside (0, 1) (an exponential draw is always finite), and the mean and
+// variance of many are those of the uniform distribution.
+TEST(CounterStreamTest, VariatesAreUniformOnTheOpenInterval) {
+    CounterStream stream(7, 0, 0);
+    constexpr int count = 1'000'000;
+    double sum = 0, squares = 0, lowest = 1, highest = 0;
+    for (int i = 0; i < count; ++i) {
+        const double u = stream.Next();
+        sum += u, squares += u * u;
+        lowest = std::min(lowest, u), highest = std::max(highest, u);
+    }
+    EXPECT_GT(lowest, 0);
+    EXPECT_LT(highest, 1);
+    EXPECT_NEAR(sum / count, 0.5, 5 * std::sqrt(1.0 / 12 / count));
+    EXPECT_NEAR(squares / count - (sum / count) * (sum / count), 1.0 / 12, 0.001);
 }
 
 } // namespace
