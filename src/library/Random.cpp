@@ -42,13 +42,15 @@ CounterStream::CounterStream(std::uint64_t seed, std::uint32_t stream, std::uint
 
 void CounterStream::Refill() {
     using Philox = r123::Philox4x32; // ten rounds
-    const Philox::ctr_type counter = {{static_cast<std::uint32_t>(blocks_),
-                                       static_cast<std::uint32_t>(blocks_ >> 32), stream_, replication_}};
     const Philox::key_type key = {{key_[0], key_[1]}};
-    const Philox::ctr_type out = Philox()(counter, key);
-    for (std::uint32_t i = 0; i < BlockSize; ++i)
-        block_[i] = out.v[i];
-    ++blocks_;
+#pragma GCC unroll 4
+    for (std::uint32_t b = 0; b < BufferSize / BlockSize; ++b, ++blocks_) {
+        const Philox::ctr_type counter = {{static_cast<std::uint32_t>(blocks_),
+                                           static_cast<std::uint32_t>(blocks_ >> 32), stream_, replication_}};
+        const Philox::ctr_type out = Philox()(counter, key);
+        for (std::uint32_t i = 0; i < BlockSize; ++i)
+            buffer_[b * BlockSize + i] = (static_cast<double>(out.v[i]) + 0.5) * 0x1p-32;
+    }
     next_ = 0;
 }
 

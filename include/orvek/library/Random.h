@@ -64,29 +64,31 @@ std::int32_t NumberedStreamSeed(std::int32_t stream);
 
 // A counter-based stream: numbered stream `stream` of replication `replication` under the
 // model's `seed`. Every (seed, stream, replication) gives a stream of its own; any of them
-// may be 0. Next returns variates strictly between 0 and 1, in steps of 2^-32 (each draw
-// takes 32 bits; Philox makes four at a time).
+// may be 0. Next returns variates strictly between 0 and 1, in steps of 2^-32: each draw
+// takes 32 bits, and Philox makes four at a time. Four blocks are made together (their
+// rounds overlap in the processor), so a draw costs about what a seeded one does.
 class CounterStream {
 public:
     CounterStream(std::uint64_t seed, std::uint32_t stream, std::uint32_t replication);
 
     double Next() {
-        if (next_ == BlockSize) Refill();
-        return (static_cast<double>(block_[next_++]) + 0.5) * 0x1p-32;
+        if (next_ == BufferSize) Refill();
+        return buffer_[next_++];
     }
     // Draws taken so far.
-    std::uint64_t Draws() const { return blocks_ * BlockSize - (BlockSize - next_); }
+    std::uint64_t Draws() const { return blocks_ * BlockSize - (BufferSize - next_); }
 
 private:
-    static constexpr std::uint32_t BlockSize = 4;
-    void Refill(); // the next block of four, from the counter (blocks_, stream, replication)
+    static constexpr std::uint32_t BlockSize = 4; // 32-bit words of one Philox block
+    static constexpr std::uint32_t BufferSize = 4 * BlockSize;
+    void Refill(); // the next four blocks, from the counters (block, stream, replication)
 
     std::uint32_t key_[2];
     std::uint32_t stream_;
     std::uint32_t replication_;
-    std::uint64_t blocks_ = 0; // blocks drawn
-    std::uint32_t block_[BlockSize] = {};
-    std::uint32_t next_ = BlockSize;
+    std::uint64_t blocks_ = 0;       // blocks made
+    double buffer_[BufferSize] = {}; // the variates made, (word + 1/2) * 2^-32
+    std::uint32_t next_ = BufferSize;
 };
 
 class TDistribution {
