@@ -13,15 +13,8 @@ using namespace orvek;
 namespace mmc {
 namespace {
 
-std::int32_t ReplicationStream(std::int32_t stream, const MmcParameters& p) {
-    return JumpedSeed(NumberedStreamSeed(stream),
-                      static_cast<std::uint64_t>(p.Replication) * ReplicationJump);
-}
-std::int32_t ArrivalStream(const MmcParameters& p) {
-    return ReplicationStream(1, p);
-}
-std::int32_t ServiceStream(const MmcParameters& p) {
-    return ReplicationStream(ServiceStreamNumber, p);
+CounterStream ReplicationStream(std::uint32_t stream, const MmcParameters& p) {
+    return {ModelSeed, stream, static_cast<std::uint32_t>(p.Replication)};
 }
 
 } // namespace
@@ -57,7 +50,7 @@ const MmcParameters& Checked(const MmcParameters& parameters) {
 
 MmcModel::MmcModel(const MmcParameters& parameters)
     : Parameters(Checked(parameters)), Servers("Servers", parameters.Servers),
-      ServiceTime(ServiceStream(parameters), 1.0 / parameters.ServiceRate),
+      ServiceTime(ReplicationStream(ServiceStream, parameters), 1.0 / parameters.ServiceRate),
       arrivals_(std::make_unique<CustomerSource>(*this)) {
     arrivals_->Start(Now());
 }
@@ -84,7 +77,7 @@ void Customer::Process() {
 
 CustomerSource::CustomerSource(MmcModel& model)
     : OrvekElement("Arrivals", &CustomerSource::Process), model_(model),
-      interArrival_(ArrivalStream(model.Parameters), 1.0 / model.Parameters.ArrivalRate) {}
+      interArrival_(ReplicationStream(ArrivalStream, model.Parameters), 1.0 / model.Parameters.ArrivalRate) {}
 
 void CustomerSource::Process() {
     for (;;) {

@@ -3,11 +3,10 @@
 // them, take one of c identical servers (waiting first come first served while all are
 // busy), are served for an exponential time and leave.
 //
-// Replication r draws its arrivals from numbered stream 1 and its service times from
-// numbered stream 17, each jumped on by r * ReplicationJump draws: stream 17 starts half the
-// generator's cycle after stream 1, so the arrivals of replications 0 to MaxReplication fill
-// the first half and their service times the second without meeting, as long as a run
-// takes fewer than ReplicationJump draws from each (MaxDrawsPerStream leaves a margin).
+// Replication r draws its arrivals from counter-based stream ArrivalStream of replication r
+// and its service times from stream ServiceStream of it, under the model's seed: every
+// replication's streams are its own, whatever the number of replications and the length of
+// the runs.
 
 #include <orvek/library/OrvekElement.h>
 #include <orvek/library/OrvekResource.h>
@@ -27,19 +26,11 @@ struct MmcParameters {
 };
 
 inline constexpr std::int32_t MaxServers = 1000;
-inline constexpr std::int32_t MaxReplication = 99;
-inline constexpr std::int32_t ServiceStreamNumber = 17;
-// Odd, at most the 16 stream jumps between streams 1 and 17 shared by the 100 replications,
-// and the one of those whose multiplier spreads the pairs of neighbouring replications'
-// numbers most evenly (the generator's lattice test).
-inline constexpr std::int64_t ReplicationJump = 1339585;
-static_assert((MaxReplication + 1) * ReplicationJump <= (ServiceStreamNumber - 1) * orvek::StreamJump);
-// The service times of the last replications run on round the cycle, and end before stream 1.
-static_assert((ServiceStreamNumber - 1) * orvek::StreamJump + (MaxReplication + 1) * ReplicationJump <=
-              std::int64_t{1} << 28);
-// A run draws about ArrivalRate * Until numbers from each stream; half a jump leaves room
-// for the random spread of the count.
-inline constexpr double MaxDrawsPerStream = ReplicationJump / 2.0;
+// Every replication a batch can number (--replications takes up to the largest 32-bit count).
+inline constexpr std::int32_t MaxReplication = 2147483646;
+inline constexpr std::uint64_t ModelSeed = 20240611;
+inline constexpr std::uint32_t ArrivalStream = 1;
+inline constexpr std::uint32_t ServiceStream = 2;
 
 // Why the parameters make no stable model, or empty when they do.
 std::string ValidateParameters(const MmcParameters& parameters);

@@ -130,19 +130,11 @@ orvek::BatchProgramInfo MmcBatchProgram(MmcParameters& parameters) {
                      parameters.ServiceRate),
     };
     info.check = [&parameters](const BatchRun& run, bool) -> std::string {
-        if (std::string problem = ValidateParameters(ForRun(parameters, run)); !problem.empty()) return problem;
-        if (parameters.ArrivalRate * run.until > MaxDrawsPerStream) {
-            std::ostringstream why;
-            why << "a run of " << run.until << " at arrival rate " << parameters.ArrivalRate
-                << " needs more random numbers than a stream holds; make --until at most "
-                << MaxDrawsPerStream / parameters.ArrivalRate;
-            return why.str();
-        }
-        return {};
+        return ValidateParameters(ForRun(parameters, run));
     };
-    info.notes = "Replication r draws its arrivals and its service times from streams of its own\n"
-                 "(0 to " + std::to_string(MaxReplication) + "), as long as --until x the arrival rate stays below " +
-                 Number(MaxDrawsPerStream) + ".\n";
+    info.notes = "Replication r draws its arrivals and its service times from counter-based streams of its\n"
+                 "own (0 to " + std::to_string(MaxReplication) +
+                 "), which no other replication shares, however long the runs.\n";
     info.make = [&parameters](const BatchRun& run) {
         return std::make_unique<MmcBatchModel>(ForRun(parameters, run));
     };

@@ -23,4 +23,14 @@ inline constexpr double ReplicationUntil = 1E6;
 // The seed of replication `replication` for the model's seed `seed`.
 std::int32_t ReplicationSeed(std::int32_t seed, std::int32_t replication);
 
+// The family of random streams a run draws from: the model's seeds (the default, and the
+// only one of the desktop program: its trace and statistics are fixed by them), or
+// counter-based streams for long studies, with no cap on replications or run length.
+enum class StreamFamily { Seeded, Counter };
+// The counter-based streams' model seed; the arrivals, the ship lengths and the sides draw
+// from streams 1, 2 and 3 of it, replication r from replication r of each.
+inline constexpr std::uint64_t CounterSeed = 520623;
+// The highest replication of counter-based streams (any that --replications can number).
+inline constexpr std::int32_t MaxCounterReplication = 2147483646;
+
 } // namespace halvo

@@ -28,15 +28,40 @@ std::int32_t ReplicationSeed(std::int32_t seed, std::int32_t replication) {
     return JumpedSeed(seed, static_cast<std::uint64_t>(replication) * ReplicationJump);
 }
 
-TGenerator::TGenerator(HalvoModel& model, std::int32_t replication)
-    : OrvekElement("Generator", &TGenerator::Process), InterArrival{ReplicationSeed(520623, replication), 20.0},
-      ShipLength{ReplicationSeed(31659442, replication), 15.0, 30.0}, model_(model),
-      sideSeed_(ReplicationSeed(20746501, replication)) {}
+namespace {
+
+std::uint32_t CounterReplication(std::int32_t replication) {
+    if (replication < 0 || replication > MaxCounterReplication)
+        throw std::invalid_argument("the ship lock has replications 0 to " + std::to_string(MaxCounterReplication) +
+                                    " with counter-based streams, not " + std::to_string(replication));
+    return static_cast<std::uint32_t>(replication);
+}
+
+TExponentialDistribution InterArrivalTimes(std::int32_t replication, StreamFamily streams) {
+    if (streams == StreamFamily::Counter) return {CounterStream(CounterSeed, 1, CounterReplication(replication)), 20.0};
+    return {ReplicationSeed(520623, replication), 20.0};
+}
+
+TUniformDistribution ShipLengths(std::int32_t replication, StreamFamily streams) {
+    if (streams == StreamFamily::Counter)
+        return {CounterStream(CounterSeed, 2, CounterReplication(replication)), 15.0, 30.0};
+    return {ReplicationSeed(31659442, replication), 15.0, 30.0};
+}
+
+} // namespace
+
+TGenerator::TGenerator(HalvoModel& model, std::int32_t replication, StreamFamily streams)
+    : OrvekElement("Generator", &TGenerator::Process), InterArrival(InterArrivalTimes(replication, streams)),
+      ShipLength(ShipLengths(replication, streams)), model_(model),
+      sideSeed_(streams == StreamFamily::Seeded ? ReplicationSeed(20746501, replication) : 0) {
+    if (streams == StreamFamily::Counter) sideStream_.emplace(CounterSeed, 3, CounterReplication(replication));
+}
 
 void TGenerator::Process() {
     for (;;) {
         const double length = ShipLength.Sample();
-        const std::int32_t side = NextRandom(sideSeed_) < 0.5 ? 0 : 1;
+        const double u = sideStream_ ? sideStream_->Next() : NextRandom(sideSeed_);
+        const std::int32_t side = u < 0.5 ? 0 : 1;
         auto* ship = new TShip(length, side); // owned by the model until the lock keeper destroys it
         model_.Queue(side).AddToTail(ship);
         Hold(InterArrival.Sample());
@@ -99,12 +124,16 @@ void TLockKeeper::Busy(LockPhase phase, double duration, const TShip* ship) {
     Hold(duration);
 }
 
-HalvoModel::HalvoModel(std::int32_t replication) {
-    ReplicationSeed(1, replication); // refused before anything is built
+HalvoModel::HalvoModel(std::int32_t replication, StreamFamily streams) {
+    // A replication without streams is refused before anything is built.
+    if (streams == StreamFamily::Seeded)
+        ReplicationSeed(1, replication);
+    else
+        CounterReplication(replication);
     ModelQueues[Lock] = std::make_unique<OrvekQueue>("Lock");
     ModelQueues[LeftArrivals] = std::make_unique<OrvekQueue>("LeftArrivals");
     ModelQueues[RightArrivals] = std::make_unique<OrvekQueue>("RightArrivals");
-    Generator = std::make_unique<TGenerator>(*this, replication);
+    Generator = std::make_unique<TGenerator>(*this, replication, streams);
     Generator->Start(Now());
     LockKeeper = std::make_unique<TLockKeeper>(*this);
     LockKeeper->Start(Now());

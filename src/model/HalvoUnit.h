@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace halvo {
 
@@ -27,7 +28,7 @@ class HalvoModel;
 
 class TGenerator : public orvek::OrvekElement {
 public:
-    TGenerator(HalvoModel& model, std::int32_t replication);
+    TGenerator(HalvoModel& model, std::int32_t replication, StreamFamily streams = StreamFamily::Seeded);
     void Process() override;
 
     orvek::TExponentialDistribution InterArrival;
@@ -35,7 +36,8 @@ public:
 
 private:
     HalvoModel& model_;
-    std::int32_t sideSeed_; // which side a ship arrives at
+    std::int32_t sideSeed_;                          // which side a ship arrives at
+    std::optional<orvek::CounterStream> sideStream_; // instead, with counter-based streams
 };
 
 // What the lock keeper is busy with at the moment.
@@ -78,12 +80,13 @@ enum CollectionIndex { WaitingLeft = 0, WaitingRight = 1, PassingTime = 2 };
 
 // The ship lock model: its queues, its collections, the generator and the lock keeper, started
 // at the current clock (the kernel and the element registries must be started) with the
-// random streams of `replication` (0 to MaxReplication; another is refused with
+// random streams of `replication` of the family `streams` (0 to MaxReplication of the
+// seeded ones, 0 to MaxCounterReplication of the counter-based ones; another is refused with
 // std::invalid_argument before anything is built). It goes with every ship still waiting or
 // in the lock.
 class HalvoModel {
 public:
-    explicit HalvoModel(std::int32_t replication = 0);
+    explicit HalvoModel(std::int32_t replication = 0, StreamFamily streams = StreamFamily::Seeded);
     ~HalvoModel();
     HalvoModel(const HalvoModel&) = delete;
     HalvoModel& operator=(const HalvoModel&) = delete;

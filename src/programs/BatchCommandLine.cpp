@@ -57,6 +57,11 @@ template <typename Check> void AddOption(CLI::App& app, const std::string& name,
     });
 }
 
+// The highest replication the model has streams for, once its options are read.
+std::int32_t LastReplication(const BatchProgramInfo& info) {
+    return info.lastReplication ? info.lastReplication() : info.maxReplication;
+}
+
 } // namespace
 
 std::optional<BatchCommand> ParseBatchCommandLine(const BatchProgramInfo& info,
@@ -80,13 +85,15 @@ std::optional<BatchCommand> ParseBatchCommandLine(const BatchProgramInfo& info,
         command.server = text;
         return Trimmed(text).empty() ? "--server needs a host name or address" : "";
     });
-    AddExperimentOptions(*app, command.experiment, info.maxReplication);
+    // The model's options come first: they are read first, and may pick streams with another
+    // cap on replications, which the experiment's options are then checked against.
     std::vector<std::pair<std::string, std::string>> given; // the model's options, in the order read
     for (const ModelOption& option : info.options)
         AddOption(*app, option.name, [&option, &given](const std::string& text) {
             given.emplace_back(option.name, text);
             return option.take(text);
         });
+    AddExperimentOptions(*app, command.experiment, [&info] { return LastReplication(info); });
 
     if (!ParseCommandLine(*app, arguments, error)) return std::nullopt;
     if (const auto unknown = app->remaining(); !unknown.empty()) {
@@ -95,11 +102,12 @@ std::optional<BatchCommand> ParseBatchCommandLine(const BatchProgramInfo& info,
     }
     if (command.help) return command;
     // A trace, CSV files and a coupling to a server belong to one run of the model.
-    error = CheckExperimentOptions(command.experiment, *app, command.run.until, info.maxReplication,
+    error = CheckExperimentOptions(command.experiment, *app, command.run.until, LastReplication(info),
                                    {"--trace", "--csv-dir", "--server"});
     if (!error.empty()) return std::nullopt;
     command.run.warmup = command.experiment.warmup;
     command.run.replication = command.experiment.replication;
+    if (info.streams) command.run.streams = info.streams();
     // An option given twice counts with its last value, here as in the replications.
     for (std::size_t i = 0; i < given.size(); ++i) {
         bool later = false;
@@ -158,7 +166,11 @@ std::string BatchUsage(const BatchProgramInfo& info) {
                           "temporary name, put in place at the end of the run)"},
         {"--json", "print the summary as one JSON object on one line, ending with how the run went: "
                    "\"run\": {\"until\", \"warmup\", \"ended\" (\"stop time\", \"signal\" or \"server\"), "
-                   "\"warmup_reached\"}"},
+                   "\"warmup_reached\"" +
+                   std::string(info.streams ? ", and \"streams\" when the options picked random streams other "
+                                              "than the model's default"
+                                            : "") +
+                   "}"},
         {"--quiet", "no progress line: after 5 s of running, standard error otherwise shows the time reached, "
                     "events per second and the time left (rewritten in place on a terminal, a new line once a "
                     "minute elsewhere); likewise for a batch of replications"},

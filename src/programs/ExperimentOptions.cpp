@@ -12,11 +12,11 @@ namespace orvek {
 namespace {
 
 // Adds option `name` taking one value, which `read` checks and stores; it returns false to
-// refuse it with "<name> needs <what>, not "<value>"".
-template <typename Read>
-void AddChecked(CLI::App& app, const std::string& name, const std::string& what, Read read) {
+// refuse it with "<name> needs <what()>, not "<value>"".
+template <typename What, typename Read>
+void AddChecked(CLI::App& app, const std::string& name, What what, Read read) {
     app.add_option_function<std::string>(name, [name, what, read](const std::string& value) {
-        if (!read(value)) throw CLI::ValidationError(name + " needs " + what + ", not \"" + value + "\"");
+        if (!read(value)) throw CLI::ValidationError(name + " needs " + what() + ", not \"" + value + "\"");
     });
 }
 
@@ -38,27 +38,28 @@ std::string Number(double value) {
 
 } // namespace
 
-void AddExperimentOptions(CLI::App& app, ExperimentOptions& options, std::int32_t maxReplication) {
-    const std::string last = std::to_string(maxReplication);
-    AddChecked(app, "--replications", "a whole number from 1 to " + std::to_string(maxReplication + 1LL),
+void AddExperimentOptions(CLI::App& app, ExperimentOptions& options, std::function<std::int32_t()> maxReplication) {
+    const auto last = [maxReplication] { return std::to_string(maxReplication()); };
+    AddChecked(app, "--replications",
+               [maxReplication] { return "a whole number from 1 to " + std::to_string(maxReplication() + 1LL); },
                [&options, maxReplication](const std::string& text) {
-                   return ParseWholeNumber(text, 1, maxReplication + 1LL, options.replications);
+                   return ParseWholeNumber(text, 1, maxReplication() + 1LL, options.replications);
                });
-    AddChecked(app, "--first", "a whole number from 0 to " + last,
+    AddChecked(app, "--first", [last] { return "a whole number from 0 to " + last(); },
                [&options, maxReplication](const std::string& text) {
-                   return ParseWholeNumber(text, 0, maxReplication, options.first);
+                   return ParseWholeNumber(text, 0, maxReplication(), options.first);
                });
     AddChecked(
-        app, "--jobs", "a whole number from 1 to " + std::to_string(MaxJobs),
+        app, "--jobs", [] { return "a whole number from 1 to " + std::to_string(MaxJobs); },
         [&options](const std::string& text) { return ParseWholeNumber(text, 1, MaxJobs, options.jobs); });
-    AddChecked(app, "--replication", "a whole number from 0 to " + last,
+    AddChecked(app, "--replication", [last] { return "a whole number from 0 to " + last(); },
                [&options, maxReplication](const std::string& text) {
                    std::int32_t r = 0;
-                   if (!ParseWholeNumber(text, 0, maxReplication, r)) return false;
+                   if (!ParseWholeNumber(text, 0, maxReplication(), r)) return false;
                    options.replication = r;
                    return true;
                });
-    AddChecked(app, "--warmup", "a time of 0 or more",
+    AddChecked(app, "--warmup", [] { return std::string("a time of 0 or more"); },
                [&options](const std::string& text) { return ParseTime(text, options.warmup); });
     app.add_option_function<std::vector<std::string>>(
            "--aggregate",

@@ -6,12 +6,13 @@
 //
 //     auto app = orvek::NewCommandLine("halvo-batch");
 //     orvek::ExperimentOptions experiment;
-//     orvek::AddExperimentOptions(*app, experiment, halvo::MaxReplication);
+//     orvek::AddExperimentOptions(*app, experiment, [] { return halvo::MaxReplication; });
 //     ... ParseCommandLine(*app, arguments, error) ...
 //     error = orvek::CheckExperimentOptions(experiment, *app, until, halvo::MaxReplication,
 //                                           {"--trace", "--csv-dir"});
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,9 +36,10 @@ inline constexpr std::int32_t MaxJobs = 256;
 
 // Adds --replications, --first, --jobs, --replication, --aggregate and --warmup to `app`,
 // read into `options`. Each value is checked as it is read, against what it can be on its
-// own (replication numbers 0 to `maxReplication`, the highest the model has random streams
-// for); a refused value ends the parse with its message (see ParseCommandLine).
-void AddExperimentOptions(CLI::App& app, ExperimentOptions& options, std::int32_t maxReplication);
+// own (replication numbers 0 to `maxReplication()`, the highest the model has random streams
+// for, asked when the value is read: options added before these are read before them); a
+// refused value ends the parse with its message (see ParseCommandLine).
+void AddExperimentOptions(CLI::App& app, ExperimentOptions& options, std::function<std::int32_t()> maxReplication);
 
 // Why the options given on the command line `app` has read do not go together, or empty
 // when they do. `until` is the run's stop time (the warm-up ends before it);

@@ -139,7 +139,11 @@ std::optional<ReplicationReport::RunLength> ReplicationReport::CheckedRun(const 
     if (!reached->get<bool>())
         throw std::invalid_argument("is of a run that ended before its warm-up did: only runs that reached "
                                     "their stop time are averaged");
-    return RunLength{until->get<double>(), warmup->get<double>()};
+    const auto streams = member("streams");
+    if (streams != run.end() && !streams->is_string())
+        throw std::invalid_argument("has a \"run\" whose \"streams\" is not a name: " + Shown(run));
+    return RunLength{until->get<double>(), warmup->get<double>(),
+                     streams == run.end() ? std::string() : streams->get<std::string>()};
 }
 
 double Estimate::HalfWidth() const {
@@ -167,6 +171,13 @@ void ReplicationReport::Add(const Json& summary) {
     if (!first && length.has_value() != length_.has_value())
         throw std::invalid_argument(length ? "says how its run went (\"run\"), unlike the first summary"
                                            : "does not say how its run went (\"run\"), unlike the first summary");
+    const auto family = [](const RunLength& run) {
+        return run.streams.empty() ? std::string("the model's default") : "\"" + run.streams + "\"";
+    };
+    if (!first && length && length->until == length_->until && length->warmup == length_->warmup &&
+        length->streams != length_->streams)
+        throw std::invalid_argument("drew from the random streams " + family(*length) + ", the first summary from " +
+                                    family(*length_) + ": only runs alike are averaged");
     if (!first && length && !(*length == *length_))
         throw std::invalid_argument("ran until " + ShortestNumber(length->until) + " with a warm-up of " +
                                     ShortestNumber(length->warmup) + ", the first summary until " +
@@ -238,6 +249,7 @@ nlohmann::ordered_json ReplicationReport::ToJson() const {
     report["replications"] = rows_.size();
     report["numbers"] = numbers_;
     report["confidence"] = ReportConfidence;
+    if (length_ && !length_->streams.empty()) report["streams"] = length_->streams;
     std::size_t leaf = 0;
     report["statistics"] = rows_.empty() ? Json() : Replace(shape_, Estimates(), leaf, true);
     return report;
@@ -247,6 +259,7 @@ std::string ReplicationReport::ToTable() const {
     const std::size_t count = rows_.size();
     std::string text = "Means over " + std::to_string(count) + " replication" + (count == 1 ? "" : "s") +
                        " with their 95% confidence intervals (Student t)\n";
+    if (length_ && !length_->streams.empty()) text += "Random streams: " + length_->streams + "\n";
     std::size_t width = 9;
     for (const std::string& label : labels_)
         width = std::max(width, label.size());

@@ -9,7 +9,8 @@
 // "replication" is the replication's number: it is not averaged, and no number may come twice.
 // A top-level "run" says how the run went ({"until", "warmup", "ended", "warmup_reached"}):
 // it is not averaged either, a run that did not reach its stop time is refused, and every
-// summary must have the length and warm-up of the first.
+// summary must have the length and warm-up of the first, and its random streams ("streams",
+// when a model's options picked other than its default; the report then names them).
 //
 //     ReplicationReport report;
 //     for (const auto& summary : ReadSummaries(file, "runs.jsonl")) report.Add(summary);
@@ -60,6 +61,7 @@ private:
     struct RunLength {
         double until;
         double warmup;
+        std::string streams; // the family of random streams, when not the model's default
         bool operator==(const RunLength&) const = default;
     };
     // The length of the run `summary` is of (none when it does not say); throws for a run

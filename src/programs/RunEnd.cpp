@@ -23,6 +23,7 @@ const char* EndName(RunEnd end) {
 
 std::string RunEndLines(const BatchRun& run) {
     std::string lines;
+    if (!run.streams.empty()) lines += "Random streams: " + run.streams + "\n";
     const std::string clock = ShortestNumber(run.clock);
     const std::string until = ShortestNumber(run.until);
     if (run.end == RunEnd::Signal)
@@ -48,7 +49,8 @@ std::string WithRunMembers(const std::string& modelJson, const BatchRun& run) {
     json += inside;
     json += std::string(empty && !run.replication ? "" : ",") + "\"run\":{\"until\":" + ShortestNumber(run.until) +
             ",\"warmup\":" + ShortestNumber(run.warmup) + ",\"ended\":\"" + EndName(run.end) +
-            "\",\"warmup_reached\":" + (run.warmupReached ? "true" : "false") + "}}";
+            "\",\"warmup_reached\":" + (run.warmupReached ? "true" : "false") +
+            (run.streams.empty() ? "" : ",\"streams\":\"" + run.streams + "\"") + "}}";
     return json;
 }
 

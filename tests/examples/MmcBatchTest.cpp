@@ -71,14 +71,14 @@ TEST(MmcBatchTest, PrintsItsResultsBesideTheExactValues) {
 
 TEST(MmcBatchTest, ABatchOfTheLastReplicationsIsMadeOfTheirOwnRuns) {
     const std::string model = "--until 2000 --servers 2 --arrival-rate 1.5 --service-rate 1";
-    const Output batch = RunBatch(model + " --replications 4 --first 96 --jobs 2 --quiet --json");
+    const Output batch = RunBatch(model + " --replications 4 --first 2147483643 --jobs 2 --quiet --json");
     ASSERT_EQ(batch.exitCode, 0) << batch.text;
     const auto report = nlohmann::ordered_json::parse(batch.text);
-    EXPECT_EQ(report["numbers"], nlohmann::ordered_json::parse("[96, 97, 98, 99]"));
-    for (int r = 96; r <= 99; ++r) {
+    EXPECT_EQ(report["numbers"], nlohmann::ordered_json::parse("[2147483643, 2147483644, 2147483645, 2147483646]"));
+    for (int r = 2147483643; r <= 2147483646; ++r) {
         const Output alone = RunBatch(model + " --json --replication " + std::to_string(r));
         ASSERT_EQ(alone.exitCode, 0) << alone.text;
-        EXPECT_EQ(report["summaries"][r - 96], nlohmann::ordered_json::parse(alone.text)) << r;
+        EXPECT_EQ(report["summaries"][r - 2147483643], nlohmann::ordered_json::parse(alone.text)) << r;
     }
     // The exact values are the same in every replication: their interval is a point.
     const auto& wait = report["statistics"]["meanWait"];
@@ -103,9 +103,8 @@ TEST(MmcBatchTest, RefusesBadParametersWithExitCodeTwo) {
         {"--servers 2.5", "--servers needs a whole number, not \"2.5\""},
         {"--service-rate -1", "the service rate must be a positive number"},
         {"--arrival-rate nan", "--arrival-rate needs a number, not \"nan\""},
-        {"--replication 100", "--replication needs a whole number from 0 to 99, not \"100\""},
+        {"--replication 2147483647", "--replication needs a whole number from 0 to 2147483646, not \"2147483647\""},
         {"--until -1", "--until needs a time of 0 or more, not \"-1\""},
-        {"--until 1e7", "needs more random numbers than a stream holds"},
         {"--until", "--until needs a value"},
         {"--queues 2", "unknown argument \"--queues\""},
     };
@@ -142,13 +141,17 @@ TEST(MmcOptionsTest, AcceptsTheDocumentedOptionsInBothFormsAndRefusesTheRest) {
         {{}, nullptr},
         {{"--until", "5000", "--servers=2", "--arrival-rate", "1", "--service-rate=1", "--json"}, nullptr},
         {{"--quiet"}, nullptr},
-        {{"--replication", "99"}, nullptr},
+        {{"--replication", "2147483646"}, nullptr},
         {{"--replication=0"}, nullptr},
-        {{"--replication", "-1"}, "--replication needs a whole number from 0 to 99, not \"-1\""},
-        {{"--replications", "100", "--jobs", "2", "--warmup", "100"}, nullptr},
-        {{"--replications", "101"}, "--replications needs a whole number from 1 to 100, not \"101\""},
-        {{"--replications", "10", "--first", "91"},
-         "--first 91 and --replications 10 reach replication 100, beyond the model's last, 99"},
+        {{"--replication", "-1"}, "--replication needs a whole number from 0 to 2147483646, not \"-1\""},
+        {{"--replications", "1000000", "--jobs", "2", "--warmup", "100"}, nullptr},
+        {{"--replications", "2147483647"}, nullptr},
+        {{"--replications", "2147483648"},
+         "--replications needs a whole number from 1 to 2147483647, not \"2147483648\""},
+        {{"--until", "1e9", "--arrival-rate", "2.9", "--replication", "5"}, nullptr}, // no cap on a run's draws
+        {{"--replications", "10", "--first", "2147483640"},
+         "--first 2147483640 and --replications 10 reach replication 2147483649, beyond the model's last, "
+         "2147483646"},
         {{"--first", "1"}, "--first can only be used with --replications"},
         {{"--jobs", "1"}, "--jobs can only be used with --replications"},
         {{"--replications", "2", "--replication", "1"}, "--replication cannot be used with --replications"},

@@ -120,6 +120,21 @@ TEST(BatchOptionsTest, AcceptsTheDocumentedArgumentsAndRejectsEverythingElse) {
         {{"--replication", "1000"}, "--replication needs a whole number from 0 to 999, not \"1000\""},
         {{"--replication", "-1"}, "--replication needs a whole number from 0 to 999, not \"-1\""},
         {{"--replication", "2", "--replications", "3"}, "--replication cannot be used with --replications"},
+        // Counter-based streams lift the caps on replications and on their length, wherever
+        // --streams stands.
+        {{"--streams", "counter", "--replication", "1000", "--until", "1e7"}, nullptr},
+        {{"--replication", "2147483646", "--streams=counter"}, nullptr},
+        {{"--replications", "1000000", "--first", "5", "--streams", "counter"}, nullptr},
+        {{"--streams", "counter", "--replication", "2147483647"},
+         "--replication needs a whole number from 0 to 2147483646, not \"2147483647\""},
+        {{"--streams", "seeded", "--replication", "1000"},
+         "--replication needs a whole number from 0 to 999, not \"1000\""},
+        {{"--streams", "counter", "--streams", "seeded", "--replication", "1000"},
+         "--replication needs a whole number from 0 to 999, not \"1000\""},
+        {{"--replication", "5", "--until", "2e6"},
+         "--until needs a time of at most 1E6 with --replication or --replications: a longer run could draw into "
+         "the next replication's random numbers"},
+        {{"--streams", "philox"}, "--streams needs seeded or counter, not \"philox\""},
         {{"--aggregate", "a.json", "-", "b.json", "--json", "--quiet"}, nullptr},
         {{"--aggregate"}, "--aggregate needs a value"},
         {{"--aggregate", ""}, "--aggregate needs file names or -, not \"\""},
@@ -198,7 +213,7 @@ TEST(BatchOptionsTest, ReadsTheReplicationOptionsIntoTheirFields) {
 TEST(BatchOptionsTest, TheUsageShowsEveryOption) {
     const std::string usage = orvek::BatchUsage(HalvoBatchProgram());
     for (const char* option : {"--until T", "--trace FILE", "--csv-dir DIR", "--json", "--quiet",
-                               "--server HOST", "--replications N", "--first R", "--jobs J",
+                               "--server HOST", "--streams S", "--replications N", "--first R", "--jobs J",
                                "--replication r", "--aggregate FILE...", "--warmup T", "--help"})
         EXPECT_NE(usage.find("\n  " + std::string(option)), std::string::npos) << option << " in\n" << usage;
     std::istringstream lines(usage);

@@ -99,6 +99,45 @@ TEST_F(ReplicationBatchTest, ABatchReportsTheMeansOfItsReplicationsWithStudentTI
     EXPECT_EQ(again, expected);
 }
 
+// Counter-based streams: any replication, of any length; the summary and the report say which
+// streams were drawn from, and the default output does not change.
+TEST_F(ReplicationBatchTest, CounterStreamsAreNamedInTheSummaryAndTheReport) {
+    const Json seeded = RunJson("--until 5000 --replication 3");
+    EXPECT_EQ(RunJson("--until 5000 --replication 3 --streams seeded"), seeded);
+    EXPECT_FALSE(seeded["run"].contains("streams"));
+    const Json counter = RunJson("--until 5000 --replication 3 --streams counter");
+    EXPECT_EQ(counter["run"]["streams"], "counter");
+    EXPECT_NE(counter["collections"], seeded["collections"]);
+    EXPECT_EQ(RunJson("--until 5000 --replication 3 --streams counter"), counter);
+    // Ships still come every 20 time units on average, and half of them on each side.
+    const double ships = counter["queues"][0]["total_passed"].get<double>();
+    EXPECT_NEAR(ships, 5000 / 20.0, 5 * std::sqrt(5000 / 20.0));
+    EXPECT_NE(RunJson("--until 5000 --replication 4 --streams counter")["collections"], counter["collections"]);
+    EXPECT_EQ(RunJson("--until 2e6 --replication 123456 --streams counter")["run"]["until"], 2e6);
+
+    std::string table;
+    ASSERT_EQ(RunBatch("--quiet --until 100 --streams counter", table), 0);
+    EXPECT_NE(table.find("\nRandom streams: counter\n"), std::string::npos) << table;
+    ASSERT_EQ(RunBatch("--quiet --until 100", table), 0);
+    EXPECT_EQ(table.find("Random streams"), std::string::npos) << table;
+
+    const Json batch = RunJson("--quiet --until 1000 --replications 2 --first 5000 --jobs 2 --json --streams counter");
+    EXPECT_EQ(batch["streams"], "counter");
+    EXPECT_EQ(batch["numbers"], Json::parse("[5000, 5001]"));
+    ASSERT_EQ(RunBatch("--quiet --until 1000 --replications 2 --streams counter", table), 0);
+    EXPECT_NE(table.find(")\nRandom streams: counter\n"), std::string::npos) << table;
+
+    // Summaries of the two families are not averaged together.
+    const auto one = dir_ / "seeded.json", other = dir_ / "counter.json";
+    std::ofstream(one) << RunJson("--until 100 --replication 1").dump() << "\n";
+    std::ofstream(other) << RunJson("--until 100 --replication 2 --streams counter").dump() << "\n";
+    std::string output, errors;
+    EXPECT_EQ(RunBatch("--aggregate " + one.string() + " " + other.string(), output, &errors), 1);
+    EXPECT_EQ(errors, "halvo-batch: " + other.string() +
+                          ": summary 1 drew from the random streams \"counter\", the first summary from the "
+                          "model's default: only runs alike are averaged\n");
+}
+
 TEST_F(ReplicationBatchTest, AggregationRefusesWhatIsNoMatchingSummary) {
     const auto one = dir_ / "one.json";
     std::ofstream(one) << RunJson("--until 100 --replication 1").dump() << "\n";

@@ -41,6 +41,9 @@ struct BatchRun {
     double until = 0;                        // the stop time
     double warmup = 0;                       // statistics count from here on; 0: no warm-up
     std::optional<std::int32_t> replication; // --replication r; none: the plain run (streams of 0)
+    // The family of random streams, when the model's options picked one other than its
+    // default ("counter"); empty otherwise. The summary says it.
+    std::string streams;
 
     // Known once the run has ended, for the summary.
     double clock = 0;
@@ -87,6 +90,13 @@ struct BatchProgramInfo {
     double defaultUntil = 100000;
     // The highest replication the model has random streams for (0: --replication 0 only).
     std::int32_t maxReplication = 0;
+    // For a model whose options pick its streams (seeded ones, or counter-based ones with no
+    // cap): the highest replication once its options are read. The usage shows
+    // maxReplication, the cap without them.
+    std::function<std::int32_t()> lastReplication;
+    // For such a model: the family its options picked, when not its default ("counter"),
+    // else empty (see BatchRun::streams).
+    std::function<std::string()> streams;
     std::vector<ModelOption> options;
     // Why the options read do not go together for this model (a run longer than its streams
     // allow, parameters that make no stable model), or empty; `run` holds the run length,
