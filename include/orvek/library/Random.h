@@ -19,7 +19,10 @@
 // NumberedStreamSeed hands out streams that are not related by a small factor: stream n
 // starts n * StreamJump draws along the cycle of seed 1, so streams 1 to StreamCount do not
 // overlap at the same draw while each takes fewer than StreamJump draws, and the pairs of
-// their variates at the same draw pass the generator's own lattice test.
+// their variates at the same draw pass the generator's own lattice test. Take all of a
+// model's seeded streams from it; a seed picked by hand may lie on one of them. A stream that
+// needs more draws takes two numbers' worth: use streams 1, 3, 5, ... and leave the numbers
+// between unused.
 //
 // They are shifted copies of each other at other lags. StreamJump is 2^23 - 6,505, and
 // 16807^(2^23) = 1 + 7 * 2^26 (modulo 2^31), so stream n + d, d * 6,505 draws on, holds what
