@@ -10,6 +10,7 @@
 #include <orvek/library/Library.h>
 #include <orvek/library/OrvekQueue.h>
 #include <orvek/library/OrvekResource.h>
+#include "kernel/ModelError.h"
 
 #include <algorithm>
 #include <cmath>
@@ -159,6 +160,7 @@ std::string JsonString(const std::string& text) {
 
 // A model without resources has no resource table and no "resources" field.
 std::string RunSummaryTable() {
+    RequireKernelFor("RunSummaryTable");
     const std::vector<Row> resources = ResourceSummaryRows();
     return "Clock " + ShortestNumber(Now()) + " after " + std::to_string(ActivationCount()) +
            " activations\n\n" + Table(QueueColumns, QueueSummaryRows()) + "\n" +
@@ -167,6 +169,7 @@ std::string RunSummaryTable() {
 }
 
 std::string RunSummaryJson() {
+    RequireKernelFor("RunSummaryJson");
     const std::vector<Row> resources = ResourceSummaryRows();
     return "{\"clock\": " + ShortestNumber(Now()) +
            ", \"activations\": " + std::to_string(ActivationCount()) +

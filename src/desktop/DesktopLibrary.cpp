@@ -59,7 +59,9 @@ void LibraryShutDown() {
 }
 
 TOrvekForm* MainForm() {
-    return dynamic_cast<TOrvekForm*>(CurrentLibrary().runWindow);
+    // A question: without a library (before or after the program) there is no main window.
+    const Library* library = Library::Current();
+    return library ? dynamic_cast<TOrvekForm*>(library->runWindow) : nullptr;
 }
 
 std::string ModelNameFromProgramFile(const std::string& path) {

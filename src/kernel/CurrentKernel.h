@@ -12,8 +12,16 @@ namespace orvek {
 // The current kernel, or nullptr before start-up and after shut-down.
 extern KernelState* kernel;
 
+// The model error of `call`, which needs a kernel, made while none exists.
+[[noreturn, gnu::cold, gnu::noinline]] void NoKernel(const char* call);
+
 // The current kernel for `call`, which needs one: without a kernel, a fatal model error.
-KernelState& RequireKernel(const char* call);
+// With one, a single well-predicted branch on the pointer the caller loads anyway.
+inline KernelState& RequireKernel(const char* call) {
+    if (kernel == nullptr) [[unlikely]]
+        NoKernel(call);
+    return *kernel;
+}
 
 // Throws ProcessDiscarded in a process that was resumed to be unwound.
 [[noreturn, gnu::cold]] void UnwindDiscardedProcess();

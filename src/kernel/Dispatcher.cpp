@@ -32,6 +32,7 @@ private:
 };
 
 void StartSimulation() {
+    RequireKernel("StartSimulation");
     RunSimulation();
 }
 

@@ -27,10 +27,16 @@ KernelState*& KernelState::CurrentSlot() {
     return kernel;
 }
 
-KernelState& RequireKernel(const char* call) {
-    if (kernel == nullptr) [[unlikely]]
-        ModelError(ModelErrorId::NoKernel, {call});
-    return *kernel;
+void NoKernel(const char* call) {
+    ModelError(ModelErrorId::NoKernel, {call});
+}
+
+void RequireKernelFor(const char* call) {
+    RequireKernel(call);
+}
+
+double ClockFor(const char* call) {
+    return RequireKernel(call).status.Clock;
 }
 
 KernelState::KernelState(char decimalSeparator) : decimalSeparator(decimalSeparator) {
@@ -68,14 +74,16 @@ const TOrvekStatus& Status() {
     return RequireKernel("Status").status;
 }
 
+// Read on every event and every queue change: with a kernel, one predictable branch on the
+// pointer that is loaded anyway.
 double Now() {
-    return kernel ? kernel->status.Clock : 0.0;
+    return RequireKernel("Now").status.Clock;
 }
 OrvekProcessElement* CurrentElement() {
-    return kernel ? kernel->status.CurrentElement : nullptr;
+    return RequireKernel("CurrentElement").status.CurrentElement;
 }
 TRunState GetRunState() {
-    return kernel ? kernel->status.RunState : rsIdle;
+    return RequireKernel("GetRunState").status.RunState;
 }
 
 void KeyInterrupt(char key) {
@@ -168,7 +176,7 @@ void InterruptSimulation() {
 }
 
 std::string ClockText() {
-    return ClockText10(Now());
+    return ClockText10(RequireKernel("ClockText").status.Clock);
 }
 
 std::string TakePendingTrace() {
@@ -185,7 +193,7 @@ std::optional<TQuestion> TakePendingQuestion() {
 }
 
 std::uint64_t ActivationCount() {
-    return kernel ? kernel->activations : 0;
+    return RequireKernel("ActivationCount").activations;
 }
 
 namespace {

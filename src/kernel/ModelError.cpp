@@ -4,6 +4,7 @@
 #include <orvek/kernel/Host.h>
 #include <orvek/kernel/Kernel.h>
 #include <orvek/kernel/OrvekProcessElement.h>
+#include "kernel/CurrentKernel.h"
 
 #include <cstdlib>
 #include <vector>
@@ -83,7 +84,7 @@ constexpr CatalogueEntry catalogue[] = {
     {ModelErrorId::ObservationNotFinite, true, "Error(Collect): %1 is not a finite number (collection %2)"},
     {ModelErrorId::ReleaseNotHeld, true, "Error(Release): %1 holds no unit of %2"},
     {ModelErrorId::NoKernel, false,
-     "Error(%1): no simulation kernel: make the program (a HeadlessProgram, or the desktop program) "
+     "Error(%1): no simulation kernel: make the program (a HeadlessProgram or a DesktopProgram) "
      "before this call, and keep it while the simulation is used"},
 };
 
@@ -97,7 +98,8 @@ static_assert(InOrderOfTheIds());
 std::string ModelErrorText(ModelErrorId id, std::initializer_list<std::string> arguments) {
     const CatalogueEntry& entry = catalogue[static_cast<std::size_t>(id)];
     const std::vector<std::string> values(arguments);
-    std::string text = entry.clock ? ClockText12(Now()) + " " : "";
+    // Without a kernel there is no clock to put first (an error while a program's objects go).
+    std::string text = entry.clock && kernel != nullptr ? ClockText12(kernel->status.Clock) + " " : "";
     for (const char* c = entry.text; *c; ++c) {
         if (*c == '%' && c[1] >= '1' && c[1] <= '9' && static_cast<std::size_t>(c[1] - '1') < values.size()) {
             text += values[static_cast<std::size_t>(*++c - '1')];

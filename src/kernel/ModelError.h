@@ -58,6 +58,11 @@ enum class ModelErrorId {
 // must be, and ends the program.
 [[noreturn]] void ModelError(ModelErrorId id, std::initializer_list<std::string> arguments);
 
+// For the layers above the kernel: `call` needs a kernel, and without one it is the model
+// error NoKernel naming the call. ClockFor answers the clock of the current kernel.
+void RequireKernelFor(const char* call);
+double ClockFor(const char* call);
+
 // A wait of `duration` from `from` that a double clock cannot tell apart from `from`: a fatal
 // model error naming `operation` and `element`.
 [[noreturn]] void TimeAbsorbed(const char* operation, const OrvekProcessElement& element, double duration,

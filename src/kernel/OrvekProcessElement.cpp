@@ -100,15 +100,17 @@ void OrvekProcessElement::ScheduleProcess(double time) {
     } else {
         resumePoint_ = ResumePoint::ProcessStart;
     }
-    if (Now() > time)
-        kernel->set.ScheduleOnState(this, true, Now(), std::move(stack));
+    KernelState& k = RequireKernel("ScheduleProcess");
+    const double now = k.status.Clock;
+    if (now > time)
+        k.set.ScheduleOnState(this, true, now, std::move(stack));
     else
-        kernel->set.ScheduleOnTime(this, time, Now(), std::move(stack));
-    kernel->pacing.AnnounceNewEvent();
+        k.set.ScheduleOnTime(this, time, now, std::move(stack));
+    k.pacing.AnnounceNewEvent();
 }
 
-void OrvekProcessElement::TakeOutNotice(TElementStatus status, bool keepProcess) {
-    TEventNotice* notice = kernel->set.Unschedule(this);
+void OrvekProcessElement::TakeOutNotice(const char* call, TElementStatus status, bool keepProcess) {
+    TEventNotice* notice = RequireKernel(call).set.Unschedule(this);
     Status = status;
     EventTime = Never;
     if (!notice) return; // callers test Scheduled first; without a notice the set stays as it is
@@ -119,16 +121,16 @@ void OrvekProcessElement::TakeOutNotice(TElementStatus status, bool keepProcess)
 }
 
 void OrvekProcessElement::RemoveProcess(bool toData) {
-    TakeOutNotice(esData, false);
+    TakeOutNotice("RemoveProcess", esData, false);
     Status = toData ? esData : esPassive;
 }
 
 void OrvekProcessElement::InterruptProcess() {
-    TakeOutNotice(esInterrupted, true);
+    TakeOutNotice("InterruptProcess", esInterrupted, true);
 }
 
 void OrvekProcessElement::CancelProcess() {
-    TakeOutNotice(esPassive, true);
+    TakeOutNotice("CancelProcess", esPassive, true);
 }
 
 void OrvekProcessElement::CancelResume() {

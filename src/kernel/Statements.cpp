@@ -15,11 +15,12 @@ namespace {
 
 // The current element, when the caller runs on its process stack.
 OrvekProcessElement* CurrentProcessOrFatal(const char* statement) {
-    if (kernel != nullptr && kernel->discarding != nullptr) [[unlikely]]
+    KernelState& k = RequireKernel(statement);
+    if (k.discarding != nullptr) [[unlikely]]
         ProcessSwitch::RefuseIfDiscarded(statement);
-    if (!OnProcessStack() || kernel->status.CurrentElement == nullptr)
+    if (!k.onProcessStack || k.status.CurrentElement == nullptr) [[unlikely]]
         ModelError(ModelErrorId::NoCurrentElement, {statement});
-    return kernel->status.CurrentElement;
+    return k.status.CurrentElement;
 }
 
 void TraceStatement(OrvekProcessElement* element, const char* text, double time = NoTime) {

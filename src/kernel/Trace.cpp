@@ -52,12 +52,12 @@ std::string WallTimeText() {
 }
 
 void WriteTraceLine(const std::string& line) {
-    if (!kernel) return;
-    if (kernel->traceSettings.OutputToFile) {
+    KernelState& k = RequireKernel("WriteTraceLine");
+    if (k.traceSettings.OutputToFile) {
         AppendToFile(line);
-    } else if (const auto& pane = kernel->traceSinks.Pane) {
+    } else if (const auto& pane = k.traceSinks.Pane) {
         CallOnMainStack([&] { pane(line); });
-    } else if (kernel->traceSettings.TraceOn) {
+    } else if (k.traceSettings.TraceOn) {
         // Tracing switched on in a program without a pane (headless): the host's default,
         // standard output there. The interrupt notice, written with tracing off, stays unseen.
         CallOnMainStack([&] { CurrentHost().DefaultTraceLine(line); });

@@ -48,11 +48,11 @@ void ElementClassRegistry::Clear() {
 }
 
 std::string NumberedElementName(std::string_view name, ProcessBody body) {
-    return CurrentLibrary().classes.NextName(name, body);
+    return CurrentLibrary("Create").classes.NextName(name, body);
 }
 
 const TElementClass* FirstElementClass() {
-    return CurrentLibrary().classes.First();
+    return CurrentLibrary("FirstElementClass").classes.First();
 }
 
 } // namespace orvek

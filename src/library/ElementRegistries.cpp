@@ -1,6 +1,7 @@
 #include <orvek/library/ElementRegistries.h>
 
 #include <orvek/kernel/Dispatcher.h>
+#include <orvek/kernel/Kernel.h>
 #include <orvek/kernel/Temporarily.h>
 #include <orvek/kernel/Trace.h>
 #include <orvek/library/ElementClasses.h>
@@ -10,6 +11,7 @@
 #include "library/RegistryState.h"
 
 #include <memory>
+#include <optional>
 
 namespace orvek {
 
@@ -21,14 +23,19 @@ void Show(const std::function<void(const std::string&)>& sink, const std::string
 
 } // namespace
 
+// Without a library there are no registries: nothing is made to answer these, nor the
+// counts below (an element or a queue that goes after its program asks them too).
 OrvekQueue* QueueRegistry::AllElements() {
-    return CurrentLibrary().allElements.get();
+    const Library* library = Library::Current();
+    return library ? library->allElements.get() : nullptr;
 }
 OrvekQueue* QueueRegistry::Claimers() {
-    return CurrentLibrary().claimers.get();
+    const Library* library = Library::Current();
+    return library ? library->claimers.get() : nullptr;
 }
 TQueueLink* QueueRegistry::Ring() {
-    return CurrentLibrary().ring.get();
+    const Library* library = Library::Current();
+    return library ? library->ring.get() : nullptr;
 }
 
 void QueueRegistry::RequireStarted(const char* what) {
@@ -37,16 +44,17 @@ void QueueRegistry::RequireStarted(const char* what) {
 }
 
 void QueueRegistry::ShowElementCount() {
-    const Library& library = CurrentLibrary();
+    const Library* library = Library::Current();
     // Made only for a sink that shows it: every element's creation and destruction comes here.
-    if (library.allElements && library.elementCountSink)
-        Show(library.elementCountSink, "Elements: " + std::to_string(library.allElements->Length()));
+    if (library && library->allElements && library->elementCountSink)
+        Show(library->elementCountSink, "Elements: " + std::to_string(library->allElements->Length()));
 }
 
 void QueueRegistry::ChangeQueueCount(int delta) {
-    Library& state = CurrentLibrary();
-    state.queueCount += delta;
-    Show(state.queueCountSink, "Queues: " + std::to_string(state.queueCount));
+    Library* state = Library::Current();
+    if (state == nullptr) return;
+    state->queueCount += delta;
+    Show(state->queueCountSink, "Queues: " + std::to_string(state->queueCount));
 }
 
 TQueueLink* QueueRegistry::LinkInto(OrvekQueue* queue) {
@@ -69,7 +77,8 @@ std::unique_ptr<OrvekQueue> QueueRegistry::MakeLibraryQueue(const std::string& n
 }
 
 void ElementRegistriesStartUp() {
-    Library& state = CurrentLibrary();
+    RequireKernelFor("ElementRegistriesStartUp");
+    Library& state = CurrentLibrary("ElementRegistriesStartUp");
     if (state.ring) ElementRegistriesShutDown();
     state.classes.Clear();
     state.ring = QueueRegistry::MakeRing();
@@ -83,13 +92,16 @@ void ElementRegistriesStartUp() {
     Trace().TraceEnabled = true;
 }
 
+// Taking down needs no kernel: nothing is traced without one.
 void ElementRegistriesShutDown() {
-    Library& state = CurrentLibrary();
-    if (!state.ring) return;
+    Library* current = Library::Current();
+    if (current == nullptr || !current->ring) return;
+    Library& state = *current;
     while (state.ring->Next() != state.ring.get())
         QueueRegistry::Detach(state.ring->Next()->Queue());
     {
-        Temporarily quiet(Trace().TraceEnabled, false);
+        std::optional<Temporarily<bool>> quiet;
+        if (KernelStarted()) quiet.emplace(Trace().TraceEnabled, false);
         // Neither queue may be seen as a registry while it goes.
         std::unique_ptr<OrvekQueue> claimers = std::move(state.claimers);
         std::unique_ptr<OrvekQueue> allElements = std::move(state.allElements);
@@ -111,7 +123,7 @@ const TQueueLink& QueueRing() {
 }
 
 std::int32_t QueueCount() {
-    return CurrentLibrary().queueCount;
+    return CurrentLibrary("QueueCount").queueCount;
 }
 
 OrvekQueue& AllElements() {
@@ -124,11 +136,14 @@ OrvekQueue& Claimers() {
     return *QueueRegistry::Claimers();
 }
 
+// Taking a sink away needs no library; setting one does.
 void SetElementCountSink(std::function<void(const std::string&)> sink) {
-    CurrentLibrary().elementCountSink = std::move(sink);
+    if (sink || Library::Current() != nullptr)
+        CurrentLibrary("SetElementCountSink").elementCountSink = std::move(sink);
 }
 void SetQueueCountSink(std::function<void(const std::string&)> sink) {
-    CurrentLibrary().queueCountSink = std::move(sink);
+    if (sink || Library::Current() != nullptr)
+        CurrentLibrary("SetQueueCountSink").queueCountSink = std::move(sink);
 }
 
 } // namespace orvek

@@ -137,11 +137,11 @@ double AnimationFrameTime() {
 }
 
 CallbackSettings& Callback() {
-    return CurrentLibrary().callback;
+    return CurrentLibrary("Callback").callback;
 }
 
 void InstallEventCallback(RunWindow* window) {
-    Library& library = CurrentLibrary();
+    Library& library = CurrentLibrary("InstallEventCallback");
     library.runWindow = window;
     library.callback = CallbackSettings();
     SetEventCallback(PerEventCallback);

@@ -4,15 +4,16 @@
 #include <orvek/library/OrvekElement.h>
 #include <orvek/library/OrvekQueue.h>
 #include <orvek/library/OrvekResource.h>
+#include "kernel/ModelError.h"
 
 #include <initializer_list>
 
 namespace orvek {
 namespace {
 
-// The library of a program that made none of its own, made on first use. Deliberately never
-// destroyed: a model's static elements and queues may go after main returns, and they still
-// leave the registries then.
+// The library of a program that made none of its own, made on first use while a kernel
+// lives; current from then on. Deliberately never destroyed: a model's static elements and
+// queues may go after main returns, and they still leave the registries then.
 Library& MadeOnFirstUse() {
     static auto* made = new Library();
     return *made;
@@ -30,7 +31,7 @@ Library::~Library() {
 }
 
 void ShiftModelTimes(double by) {
-    Library& library = CurrentLibrary();
+    Library& library = CurrentLibrary("ShiftModelTimes");
     if (library.ring) {
         for (TQueueLink* link = library.ring->Next(); link != library.ring.get(); link = link->Next())
             link->Queue()->ShiftTimes(by);
@@ -46,9 +47,13 @@ void ShiftModelTimes(double by) {
         resource->ShiftTimes(by);
 }
 
-Library& CurrentLibrary() {
-    Library* current = Library::Current();
-    return current ? *current : MadeOnFirstUse();
+Library& CurrentLibrary(const char* call) {
+    if (Library* current = Library::Current()) [[likely]]
+        return *current;
+    // Made before any program, it would hold what the program's own library (made a moment
+    // later) never sees.
+    RequireKernelFor(call);
+    return MadeOnFirstUse();
 }
 
 } // namespace orvek

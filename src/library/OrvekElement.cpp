@@ -8,8 +8,10 @@
 
 namespace orvek {
 
+// Both arguments need the program: without a kernel, whichever comes first is the model
+// error naming "Create".
 OrvekElement::OrvekElement(std::string_view name, ProcessBody body)
-    : OrvekProcessElement(NumberedElementName(name, body), Now()) {
+    : OrvekProcessElement(NumberedElementName(name, body), ClockFor("Create")) {
     QueueRegistry::RequireStarted("Create");
     {
         // The entry into the registry of all elements is not traced.
@@ -21,6 +23,13 @@ OrvekElement::OrvekElement(std::string_view name, ProcessBody body)
 }
 
 OrvekElement::~OrvekElement() {
+    // An element that goes after the kernel (a static one, after main returned) leaves its
+    // queues as the members of a queue that goes do: without departures, for no clock
+    // counts them.
+    if (!KernelStarted()) [[unlikely]] {
+        while (memberships_.nextMembership_ != &memberships_)
+            memberships_.nextMembership_->queue_->ReleaseMembership(memberships_.nextMembership_);
+    }
     // Leave the queues in the order they were entered, each a full departure.
     while (memberships_.nextMembership_ != &memberships_) {
         TNode* first = memberships_.nextMembership_;

@@ -9,6 +9,7 @@
 namespace orvek {
 
 OrvekQueue::OrvekQueue(std::string name) : minWaitingTime_(Never) {
+    RequireKernelFor("Create");
     QueueRegistry::RequireStarted("Create");
     name_ = std::move(name);
     TraceQueue(name_, "created");
@@ -32,6 +33,13 @@ OrvekQueue::~OrvekQueue() {
     link_.reset();
     TraceQueue(name_, "destroyed");
     if (counted_) QueueRegistry::ChangeQueueCount(-1);
+}
+
+void OrvekQueue::ReleaseMembership(TNode* node) {
+    if (claimers_) node->element_->claiming_ = false;
+    delete node;
+    --length_;
+    if (length_ < minLength_) minLength_ = length_;
 }
 
 void OrvekQueue::TraceQueue(const std::string& name, const std::string& text) const {

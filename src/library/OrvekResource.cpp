@@ -31,8 +31,16 @@ void OrvekResource::Claim::Unlink() {
     next = prev = this;
 }
 
+namespace {
+// A resource keeps statistics on the clock: it needs the program's kernel before anything else.
+Library& LibraryOfANewResource() {
+    RequireKernelFor("Resource");
+    return CurrentLibrary("Resource");
+}
+} // namespace
+
 OrvekResource::OrvekResource(const std::string& name, std::int32_t capacity)
-    : library_(&CurrentLibrary()), claimants_(name), capacity_(capacity) {
+    : library_(&LibraryOfANewResource()), claimants_(name), capacity_(capacity) {
     if (capacity < 1) ModelError(ModelErrorId::ResourceCapacity, {name, std::to_string(capacity)});
     statisticsStart_ = lastChange_ = Now();
     library_->resources.push_back(this);

@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace orvek::testing {
 namespace {
@@ -112,6 +113,18 @@ TEST_F(RunSummaryTest, SummaryLeavesTheQueuesAsTheyAre) {
     RunSummaryJson();
     EXPECT_EQ(lock.AvgLength(), before);
     EXPECT_EQ(lock.LastChange(), lastChange);
+}
+
+// A summary reads the clock: without a program it is the model error naming it, not a
+// summary of a clock at 0.
+TEST(RunSummaryDeathTest, WithoutAProgramIsTheModelErrorNamingTheSummary) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::pair<const char*, std::string (*)()> summaries[] = {
+        {"RunSummaryTable", RunSummaryTable}, {"RunSummaryJson", RunSummaryJson}};
+    for (const auto& [name, summary] : summaries)
+        EXPECT_EXIT(summary(), ::testing::ExitedWithCode(255),
+                    std::string("(^|\n)Error\\(") + name + "\\): no simulation kernel: make the program")
+            << name;
 }
 
 TEST(RunSummaryNumbers, ShortestTextReadsBackAndJsonHasNoInfinities) {

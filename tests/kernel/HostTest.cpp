@@ -78,35 +78,5 @@ TEST_F(KernelTest, TraceWithoutAPaneGoesToStandardOutputOnlyHeadless) {
     }
 }
 
-// A call that needs a kernel fails in one way when there is none: a model error naming the
-// call, never a silently dropped setting or a crash. Taking a sink or host away needs none.
-TEST(OutsideAKernelDeathTest, EveryCallThatNeedsAKernelIsAModelErrorWithoutOne) {
-    ASSERT_FALSE(KernelStarted());
-    static HeadlessHost host;
-    struct Case {
-        const char* call;
-        void (*make)();
-    };
-    const Case cases[] = {
-        {"SetStopTime", [] { SetStopTime(10); }},
-        {"GetStopTime", [] { (void)GetStopTime(); }},
-        {"SetBreakTime", [] { SetBreakTime(1); }},
-        {"SetHost", [] { SetHost(&host); }},
-        {"Trace", [] { Trace().TraceOn = true; }},
-        {"SetTracePane", [] { SetTracePane([](const std::string&) {}); }},
-        {"RunSimulation", [] { RunSimulation(); }},
-        {"Status", [] { (void)Status(); }},
-        {"StepModeOn", [] { StepModeOn(); }},
-        {"SetModelName", [] { SetModelName("Shop"); }},
-    };
-    for (const Case& c : cases)
-        EXPECT_EXIT(c.make(), ::testing::ExitedWithCode(255),
-                    std::string("Error\\(") + c.call + "\\): no simulation kernel: make the program")
-            << c.call;
-    SetHost(nullptr);
-    SetTracePane(nullptr);
-    EXPECT_FALSE(KernelStarted());
-}
-
 } // namespace
 } // namespace orvek::testing

@@ -45,6 +45,8 @@ public:
 // The current kernel's host; a HeadlessHost until a program installs its own, and outside
 // any kernel. Not owned.
 Host& CurrentHost();
-void SetHost(Host* host); // nullptr restores the headless host
+// Installing a host needs a kernel (without one, a fatal model error); nullptr restores the
+// headless host, and needs none.
+void SetHost(Host* host);
 
 } // namespace orvek

@@ -59,7 +59,7 @@ private:
 
 void KernelStartUp();
 void KernelShutDown(); // releases every notice; suspended processes are unwound
-bool KernelStarted();
+bool KernelStarted();  // a kernel exists (asking needs none)
 
 // The current kernel's status, to read: the kernel alone changes it.
 const TOrvekStatus& Status();

@@ -72,7 +72,7 @@ private:
 
     enum class ResumePoint : unsigned char { ProcessStart, AfterHold, AfterStandBy, AfterPassivate };
 
-    void TakeOutNotice(TElementStatus status, bool keepProcess);
+    void TakeOutNotice(const char* call, TElementStatus status, bool keepProcess);
     void DiscardSuspendedProcess();
 
     TEventNotice* notice_ = nullptr;

@@ -14,6 +14,8 @@ void Passivate();
 [[noreturn]] void Finish();           // end the process; the element stays ("Data")
 [[noreturn]] void FinishAndDestroy(); // end the process; the element is destroyed at the next dispatch
 
+// The clock, and the element whose process runs (nullptr between events). Both need a
+// kernel: without one, a fatal model error, as for every statement above.
 double Now();
 OrvekProcessElement* CurrentElement();
 

@@ -19,16 +19,20 @@ struct TraceSinks {
     std::function<std::string()> WallTime;
 };
 
-// The current kernel's settings; outside a kernel's lifetime, the defaults (changes to them
-// go nowhere, and nothing is traced).
+// The current kernel's settings; without a kernel, a fatal model error.
 TraceSettings& Trace();
-bool Tracing(); // element trace lines are written: TraceOn and TraceEnabled
+// Element trace lines are written: TraceOn and TraceEnabled. Without a kernel nothing is
+// traced, and the answer is false (objects that go after their program ask it too).
+bool Tracing();
 
 // Where pane lines go (the window's trace pane, or a stream in the batch program). The
 // sink always runs on the dispatcher's stack. Without one, lines written while TraceOn is
-// set go to the host's DefaultTraceLine: standard output in a headless program.
+// set go to the host's DefaultTraceLine: standard output in a headless program. Setting a
+// sink needs a kernel; taking one away (an empty function) needs none, so that a window
+// that outlives its program can still let go of it.
 void SetTracePane(std::function<void(const std::string&)> pane);
-// The time-of-day text in front of file lines; the default is the C library's "%X".
+// The time-of-day text in front of file lines; the default (also without a kernel) is the
+// C library's "%X".
 void SetWallTimeText(std::function<std::string()> wallTime);
 std::string WallTimeText();
 

@@ -2,8 +2,8 @@
 // The library: the registry of element classes (names), the registries of all elements and
 // of all queues with their counts, and the per-event callback's settings. One Library
 // object per program, current while it lives (made by the program's root, or on first use
-// by the free functions when the program made none); the library's free functions act on
-// the current one.
+// by the free functions when the program made none, which needs the program's kernel); the
+// library's free functions act on the current one.
 
 #include <orvek/kernel/Nested.h>
 #include <orvek/library/ElementClasses.h>
@@ -46,8 +46,9 @@ public:
     std::vector<OrvekResource*> resources;
 };
 
-// The current library.
-Library& CurrentLibrary();
+// The current library. A program without a Library of its own gets one on first use, which
+// needs a kernel: before any program, `call` ends as a fatal model error (no kernel).
+Library& CurrentLibrary(const char* call = "CurrentLibrary");
 
 // The model's time zero has become a coordinating server's time: every time the current
 // library holds (the queues' statistics and entry times, the resources' statistics, the

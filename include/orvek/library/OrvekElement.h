@@ -14,8 +14,10 @@
 // A class without a Process of its own passes the one it inherits (`&TShip::Process`).
 // From its creation to its destruction every element is a member of AllElements().
 //
-// Destroying an element takes it out of every queue (each a departure for that queue's
-// statistics) and releases its notice and kept process. StopAndLeave and the kernel's
+// Making an element needs the program's kernel (without one, a fatal model error).
+// Destroying an element needs none: it takes the element out of every queue (each a
+// departure for that queue's statistics while a kernel lives; after the kernel has gone,
+// without one) and releases its notice and kept process. StopAndLeave and the kernel's
 // FinishAndDestroy delete the element, so those are for elements made with `new` that
 // nothing else owns. The element whose process runs must not be deleted directly.
 

@@ -85,6 +85,7 @@ public:
 
 private:
     friend struct QueueRegistry;
+    friend class OrvekElement;
     struct LibraryQueueTag {};
     // A queue of the library itself: neither traced, counted nor listed.
     OrvekQueue(std::string name, LibraryQueueTag);
@@ -92,6 +93,9 @@ private:
     // A nil element (say the FirstElement of an empty queue) is misuse like any other.
     [[noreturn]] void NilArgument(const char* operation, const char* what) const;
     TNode* FindMembership(const OrvekElement* e) const;
+    // Takes out a membership of an element that goes after the kernel: no departure, as
+    // there is no clock to count it by.
+    void ReleaseMembership(TNode* node);
     template <class Position, class TraceText> void Insert(OrvekElement* e, Position position, TraceText traceText);
     void TraceQueue(const std::string& name, const std::string& text) const;
 
