@@ -31,6 +31,8 @@ inline std::string RunInChildWithinMemory(const std::function<std::string()>& bo
             if (line.rfind("VmSize:", 0) == 0) kilobytes = std::stoul(line.substr(7));
         const rlimit limit{kilobytes * 1024 + room, kilobytes * 1024 + room};
         ::setrlimit(RLIMIT_AS, &limit);
+#else
+        (void)room;
 #endif
         const std::string text = body();
         std::size_t done = 0;
